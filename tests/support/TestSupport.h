@@ -1,0 +1,34 @@
+// Helpers shared by the unit tests: where SWF files go for the independent judges, and how a test
+// states what the judges should find in them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glint::test {
+
+// Folder that collects every SWF file the tests write. After the unit tests, the judge stage parses
+// each file with swf-parser and plays the ones that carry expectations in Ruffle.
+std::string OutputDir();
+
+// Writes bytes to OutputDir()/name and returns the path.
+std::string WriteOutput(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+// Writes the judge expectations of OutputDir()/swfName as swfName + ".expect.json". The JSON object
+// may hold (all optional):
+//   "play": true                       play it in Ruffle (implied by "trace" or "pixels")
+//   "frames": N                        frames to play (default 1)
+//   "trace": ["line", ...]             exact trace() output
+//   "pixels": [{"x":X,"y":Y,"rgb":[R,G,B],"tol":T}, ...]   screenshot samples, movie pixels
+//   "notPixels": [{"x":X,"y":Y,"rgb":[R,G,B],"tol":T}, ...] samples that must differ from that colour
+//   "parser": [{"path":"a.b.0.c","equals":V}, ...]          values swf-parser must report
+void WriteExpect(const std::string& swfName, const std::string& json);
+
+// Reads a whole file; throws on failure.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+
+// The shared corpus folder beside the repository, or "" when it is absent (a plain clone).
+std::string CorpusDir();
+
+}  // namespace glint::test
