@@ -9,12 +9,11 @@
 
 #include "platform/Streams.h"
 #include "swf/core/BitsEngine.h"
+#include "swf/tags/SWFObject.h"
 #include "swf/xml/XMLSettings.h"
 
 namespace glint {
 
-class TSWFObject;
-class TXMLNode;
 
 enum class TSystemCoord : std::uint8_t { Twips = 0, Pixels = 1 };
 
