@@ -200,7 +200,14 @@ export async function openRuffle({ timeoutSec = 30 } = {}) {
     await page.goto(baseUrl);
     return page;
   };
-  let page = await newPage();
+  let page;
+  try {
+    page = await newPage();
+  } catch (e) {
+    await browser.close();
+    server.close();
+    throw e;
+  }
 
   // Plays `file` for `frames` frames; `samples` lists {x, y} stage pixels to read from a screenshot.
   async function play(file, { frames = 1, samples = [] } = {}) {
