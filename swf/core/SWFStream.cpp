@@ -152,6 +152,8 @@ void TBasedSWFStream::SaveToStream(TStream& target) {
   if (total > UINT32_MAX) throw ESWFRangeError("movie of " + std::to_string(total) + " bytes exceeds 4 GB");
   fileLength_ = static_cast<std::uint32_t>(total);
   body.SetPosition(0);
+  if (auto* mem = dynamic_cast<TMemoryStream*>(&target); mem && !compressed_)
+    mem->Reserve(static_cast<std::size_t>(mem->Size() + total));
   if (!compressed_) {
     SetSignature("FWS");
     WriteHeader(target, 0);

@@ -126,7 +126,8 @@ TEST(BitsEngine, ReadsPastTheEndOrTheLimitThrow) {
     EXPECT_THROW(be.ReadDWord(), ESWFFormatError);
     EXPECT_THROW(be.ReadBits(25), ESWFFormatError);
   }
-  be.Skip(3);
+  be.FlushLastByte(false);
+  be.Stream().SetPosition(3);
   EXPECT_EQ(be.ReadDWord(), 0x04030201u);
   EXPECT_THROW(be.ReadByte(), ESWFFormatError);
   EXPECT_THROW(be.ReadRect(), ESWFFormatError);
