@@ -24,13 +24,15 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# The npm packages the tests and the demo page use (pinned in tests/judges/package-lock.json).
-judges="$here/tests/judges"
-if [ -f "$judges/package.json" ]; then
-  stamp="$judges/node_modules/.glint-stamp"
-  if [ ! -f "$stamp" ] || [ "$judges/package-lock.json" -nt "$stamp" ]; then
-    echo "setup: npm ci in tests/judges"
-    (cd "$judges" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+# The npm packages the tests use (pinned in tests/judges/package-lock.json) and the player the demo
+# page serves (pinned in demo/web/package-lock.json).
+for dir in tests/judges demo/web; do
+  folder="$here/$dir"
+  [ -f "$folder/package.json" ] || continue
+  stamp="$folder/node_modules/.glint-stamp"
+  if [ ! -f "$stamp" ] || [ "$folder/package-lock.json" -nt "$stamp" ]; then
+    echo "setup: npm ci in $dir"
+    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
     touch "$stamp"
   fi
-fi
+done
