@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "swf/tags/SWFObjects.h"
 
@@ -98,6 +99,7 @@ int TFlashMovie::FindIDByName(const std::string& name) const {
 }
 
 void TFlashMovie::AdoptCharacter(std::unique_ptr<TFlashIDObject> character) {
+  if (!character) throw std::invalid_argument("AddCharacter: no character given");
   if (nextCharacterId_ > 0xFFFF)
     throw ESWFRangeError("character IDs used up: a movie holds at most 65535 characters");
   character->SetOwner(this);
@@ -107,6 +109,7 @@ void TFlashMovie::AdoptCharacter(std::unique_ptr<TFlashIDObject> character) {
 }
 
 void TFlashMovie::InsertObject(std::unique_ptr<TBasedSWFObject> object) {
+  if (!object) throw std::invalid_argument("AddObject: no object given");
   const std::int64_t last = static_cast<std::int64_t>(objects_.size()) - 1;
   if (CurrentObjectIndex < 0) CurrentObjectIndex = static_cast<std::int32_t>(last);
   if (AddObjectMode == kAppend || CurrentObjectIndex >= last) {

@@ -156,6 +156,18 @@ TEST(MovieCharacters, IdsRunOutWithAnErrorNotAWrap) {
   EXPECT_EQ(movie->ObjectList().size(), 1u);
 }
 
+TEST(MovieCharacters, MissingObjectsAndFramesBeyondTheHeaderAreRefused) {
+  auto movie = NewMovie();
+  EXPECT_THROW(movie->AddObject(std::unique_ptr<TSWFObject>()), std::invalid_argument);
+  EXPECT_THROW(movie->AddCharacter(std::unique_ptr<TVersionProbe>()), std::invalid_argument);
+  EXPECT_EQ(movie->NextCharacterId(), 1u);
+  movie->SetFrameCount(0xFFFE);
+  EXPECT_THROW(movie->ShowFrame(2), ESWFRangeError);  // the 16-bit frame count would wrap
+  movie->ShowFrame();
+  EXPECT_EQ(movie->FrameCount(), 0xFFFF);
+  EXPECT_EQ(movie->ObjectList().size(), 1u);
+}
+
 // ---- AddObject modes.
 
 struct TAddCase {
