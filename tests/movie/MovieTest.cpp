@@ -299,7 +299,8 @@ TEST(MovieClear, RestoresTheConstructedState) {
   movie->ShowFrame(4);
   movie->FrameLabel = "pending";
   movie->SetFrameActions(RawTag(12, {0}));
-  movie->IDNames()["hero"] = 2;
+  movie->IDNames()["hero"] = (7u << 16) | 2;  // depth 7, character 2
+  EXPECT_EQ(movie->FindIDByName("hero"), 2);
   movie->Protect = true;
   (void)movie->BackgroundColor();
   movie->MakeStream();
