@@ -4,9 +4,8 @@
 #include <cctype>
 #include <limits>
 
+#include "movie/FlashMovie.h"
 #include "platform/Streams.h"
-#include "swf/core/SWFStream.h"
-#include "swf/tags/SWFObjects.h"
 
 namespace glint {
 
@@ -61,39 +60,15 @@ TDemoInputs ReadDemoInputs(const std::map<std::string, std::string, std::less<>>
   return in;
 }
 
-namespace {
-
-// TEMPORARY: stands in for the movie builder until shapes, placements with filters, fonts and
-// dynamic texts exist. Writes the demo's frame (size, rate, version, background) with no objects,
-// so that the page, the server and their tests run end to end.
-class TInterimDemoMovie : public TBasedSWFStream {
- public:
-  explicit TInterimDemoMovie(std::uint32_t backgroundColor)
-      : TBasedSWFStream(0, 0, 300, 300, 12.0, TSystemCoord::Pixels) {
-    SetVersion(8);
-    background_.Color.SetRGBRec(ColorToSWFRGB(backgroundColor));
-  }
-  int FrameIndex(int) override { return -1; }
-  void MoveResource(int, int, int) override {}
-  void MakeStream() override {
-    TMemoryStream& body = GetBodyStream();
-    body.Clear();
-    TBitsEngine be(body);
-    background_.WriteToStream(be);
-    TSWFShowFrame().WriteToStream(be);
-    TSWFEnd().WriteToStream(be);
-    SetFrameCount(1);
-  }
-
- private:
-  TSWFSetBackgroundColor background_;
-};
-
-}  // namespace
-
 std::vector<std::uint8_t> BuildDemoMovie(const TDemoInputs& inputs, std::uint32_t backgroundColor) {
-  (void)inputs;  // TEMPORARY: the filter settings take effect with the real objects.
-  TInterimDemoMovie movie(backgroundColor & 0xFFFFFF);
+  TFlashMovie movie(0, 0, 300, 300, 12.0, TSystemCoord::Pixels);
+  movie.SetVersion(8);
+  movie.BackgroundColor().SetRGBRec(ColorToSWFRGB(backgroundColor & 0xFFFFFF));
+  // TEMPORARY: the labels, shapes and their filtered placements join here once shape objects,
+  // placements with filter settings, fonts and dynamic texts exist; until then the movie is the
+  // empty frame on its background.
+  (void)inputs;
+  movie.ShowFrame(1);
   movie.MakeStream();
   TMemoryStream out;
   movie.SaveToStream(out);
