@@ -6,9 +6,60 @@
 #include <memory>
 #include <vector>
 
+#include "DisplayTestSupport.h"
 #include "swf/tags/SWFFilters.h"
 
 namespace glint {
+
+namespace test {
+// One filter of every class with every field away from its default.
+void FillEveryFilter(TSWFFilterList& list) {
+  auto& ds = dynamic_cast<TSWFDropShadowFilter&>(list.CreateFilter(kDropShadowFilter));
+  ds.BlurX = 4.5f; ds.BlurY = 2.25f; ds.Angle = 0.785f; ds.Distance = 6; ds.Strength = 1.5f; ds.Passes = 2;
+  ds.InnerShadow = true; ds.Knockout = true; ds.CompositeSource = false;
+  ds.Color.SetRGBA(MakeSWFRGBA(10, 20, 30, 128));
+
+  auto& blur = dynamic_cast<TSWFBlurFilter&>(list.CreateFilter(kBlurFilter));
+  blur.BlurX = 8; blur.BlurY = 0.5f; blur.Passes = 3;
+
+  auto& glow = dynamic_cast<TSWFGlowFilter&>(list.CreateFilter(kGlowFilter));
+  glow.BlurX = 3; glow.BlurY = 7; glow.Strength = 2.5f; glow.Passes = 1;
+  glow.InnerGlow = true; glow.Knockout = false; glow.CompositeSource = true;
+  glow.Color.SetRGBA(MakeSWFRGBA(255, 255, 0, 200));
+
+  auto& bevel = dynamic_cast<TSWFBevelFilter&>(list.CreateFilter(kBevelFilter));
+  bevel.BlurX = 5; bevel.BlurY = 5; bevel.Angle = -1.5f; bevel.Distance = 4; bevel.Strength = 0.75f;
+  bevel.Passes = 2; bevel.OnTop = true; bevel.Knockout = true;
+  bevel.HighlightColor.SetRGBA(MakeSWFRGBA(255, 255, 255, 255));
+  bevel.ShadowColor.SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
+
+  auto& gg = dynamic_cast<TSWFGradientGlowFilter&>(list.CreateFilter(kGradientGlowFilter));
+  gg.NumColors = 3; gg.BlurX = 6; gg.BlurY = 6; gg.Angle = 0.5f; gg.Distance = 2; gg.Strength = 1;
+  gg.Passes = 1; gg.InnerShadow = true;
+  gg.GradientColor(1).SetRGBA(MakeSWFRGBA(255, 0, 0, 0));
+  gg.GradientColor(2).SetRGBA(MakeSWFRGBA(0, 255, 0, 128));
+  gg.GradientColor(3).SetRGBA(MakeSWFRGBA(0, 0, 255, 255));
+  gg.GradientRatio(2) = 128;
+  gg.GradientRatio(3) = 255;
+
+  auto& conv = dynamic_cast<TSWFConvolutionFilter&>(list.CreateFilter(kConvolutionFilter));
+  conv.MatrixX = 3; conv.MatrixY = 2; conv.Divisor = 9; conv.Bias = 0.25f;
+  for (int i = 0; i < 6; ++i) conv.MatrixValue(static_cast<std::size_t>(i)) = static_cast<float>(i) - 2.5f;
+  conv.DefaultColor.SetRGBA(MakeSWFRGBA(1, 2, 3, 4));
+  conv.Clamp = true; conv.PreserveAlpha = true;
+
+  auto& cm = dynamic_cast<TSWFColorMatrixFilter&>(list.CreateFilter(kColorMatrixFilter));
+  cm.AdjustColor(20, 30, -40, 50);
+
+  auto& gb = dynamic_cast<TSWFGradientBevelFilter&>(list.CreateFilter(kGradientBevelFilter));
+  gb.NumColors = 2; gb.BlurX = 4; gb.BlurY = 4; gb.Angle = 0.785f; gb.Distance = 3; gb.Strength = 1;
+  gb.Passes = 1; gb.OnTop = true;
+  gb.GradientColor(1).SetRGBA(MakeSWFRGBA(255, 255, 255, 255));
+  gb.GradientColor(2).SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
+}
+
+}  // namespace test
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -167,55 +218,9 @@ TEST(FilterLayout, GradientDefaultsAndGrowth) {
 
 // ---- round trips ------------------------------------------------------------------------------
 
-// One filter of every class with every field away from its default.
-void FillEveryFilter(TSWFFilterList& list) {
-  auto& ds = dynamic_cast<TSWFDropShadowFilter&>(list.CreateFilter(kDropShadowFilter));
-  ds.BlurX = 4.5f; ds.BlurY = 2.25f; ds.Angle = 0.785f; ds.Distance = 6; ds.Strength = 1.5f; ds.Passes = 2;
-  ds.InnerShadow = true; ds.Knockout = true; ds.CompositeSource = false;
-  ds.Color.SetRGBA(MakeSWFRGBA(10, 20, 30, 128));
-
-  auto& blur = dynamic_cast<TSWFBlurFilter&>(list.CreateFilter(kBlurFilter));
-  blur.BlurX = 8; blur.BlurY = 0.5f; blur.Passes = 3;
-
-  auto& glow = dynamic_cast<TSWFGlowFilter&>(list.CreateFilter(kGlowFilter));
-  glow.BlurX = 3; glow.BlurY = 7; glow.Strength = 2.5f; glow.Passes = 1;
-  glow.InnerGlow = true; glow.Knockout = false; glow.CompositeSource = true;
-  glow.Color.SetRGBA(MakeSWFRGBA(255, 255, 0, 200));
-
-  auto& bevel = dynamic_cast<TSWFBevelFilter&>(list.CreateFilter(kBevelFilter));
-  bevel.BlurX = 5; bevel.BlurY = 5; bevel.Angle = -1.5f; bevel.Distance = 4; bevel.Strength = 0.75f;
-  bevel.Passes = 2; bevel.OnTop = true; bevel.Knockout = true;
-  bevel.HighlightColor.SetRGBA(MakeSWFRGBA(255, 255, 255, 255));
-  bevel.ShadowColor.SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
-
-  auto& gg = dynamic_cast<TSWFGradientGlowFilter&>(list.CreateFilter(kGradientGlowFilter));
-  gg.NumColors = 3; gg.BlurX = 6; gg.BlurY = 6; gg.Angle = 0.5f; gg.Distance = 2; gg.Strength = 1;
-  gg.Passes = 1; gg.InnerShadow = true;
-  gg.GradientColor(1).SetRGBA(MakeSWFRGBA(255, 0, 0, 0));
-  gg.GradientColor(2).SetRGBA(MakeSWFRGBA(0, 255, 0, 128));
-  gg.GradientColor(3).SetRGBA(MakeSWFRGBA(0, 0, 255, 255));
-  gg.GradientRatio(2) = 128;
-  gg.GradientRatio(3) = 255;
-
-  auto& conv = dynamic_cast<TSWFConvolutionFilter&>(list.CreateFilter(kConvolutionFilter));
-  conv.MatrixX = 3; conv.MatrixY = 2; conv.Divisor = 9; conv.Bias = 0.25f;
-  for (int i = 0; i < 6; ++i) conv.MatrixValue(static_cast<std::size_t>(i)) = static_cast<float>(i) - 2.5f;
-  conv.DefaultColor.SetRGBA(MakeSWFRGBA(1, 2, 3, 4));
-  conv.Clamp = true; conv.PreserveAlpha = true;
-
-  auto& cm = dynamic_cast<TSWFColorMatrixFilter&>(list.CreateFilter(kColorMatrixFilter));
-  cm.AdjustColor(20, 30, -40, 50);
-
-  auto& gb = dynamic_cast<TSWFGradientBevelFilter&>(list.CreateFilter(kGradientBevelFilter));
-  gb.NumColors = 2; gb.BlurX = 4; gb.BlurY = 4; gb.Angle = 0.785f; gb.Distance = 3; gb.Strength = 1;
-  gb.Passes = 1; gb.OnTop = true;
-  gb.GradientColor(1).SetRGBA(MakeSWFRGBA(255, 255, 255, 255));
-  gb.GradientColor(2).SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
-}
-
 TEST(FilterRoundTrip, EveryFilterWritesReadsAndWritesTheSameBytes) {
   TSWFFilterList list;
-  FillEveryFilter(list);
+  test::FillEveryFilter(list);
   ASSERT_EQ(list.Count(), 8u);
   const Bytes first = EncodeList(list);
   EXPECT_EQ(first[0], 8);
@@ -275,7 +280,7 @@ TEST(FilterMalformed, UnknownFilterIdIsAFormatError) {
 
 TEST(FilterMalformed, EveryTruncationIsAFormatError) {
   TSWFFilterList list;
-  FillEveryFilter(list);
+  test::FillEveryFilter(list);
   for (std::size_t i = 0; i < list.Count(); ++i) {
     SCOPED_TRACE(FilterName(list.Filter(i).FilterID()));
     const Bytes whole = WithCount(Encode(list.Filter(i)));
