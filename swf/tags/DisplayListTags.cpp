@@ -246,7 +246,10 @@ void TSWFPlaceObject2::WriteTagBody(TBitsEngine& be) {
 void TSWFPlaceObject2::WriteClipActions(TBitsEngine& be) {
   SWFVersion = std::max(SWFVersion, MinVersion());
   be.WriteWord(0);  // reserved
-  WriteClipEventFlags(be, clipActions_->AllEventFlags, SWFVersion);
+  // The union of the handlers' events, also when a record's events were changed after it was added.
+  std::uint32_t all = clipActions_->AllEventFlags;
+  for (const auto& rec : clipActions_->Records) all |= rec->EventFlags;
+  WriteClipEventFlags(be, all, SWFVersion);
   for (const auto& rec : clipActions_->Records) {
     if (!HasEvents(*rec)) continue;
     WriteClipEventFlags(be, rec->EventFlags, SWFVersion);

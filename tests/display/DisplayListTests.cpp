@@ -293,7 +293,8 @@ TEST(ClipActions, EventsOfVersion6NeedWideFlags) {
   }
 }
 
-// Empty event flags end the list, so a handler without events must not be written.
+// Empty event flags end the list, so a handler without events must not be written; the list's
+// event union covers every handler written.
 TEST(ClipActions, HandlersWithoutEventsAreLeftOut) {
   TSWFPlaceObject2 po;
   po.SWFVersion = 6;
@@ -301,10 +302,12 @@ TEST(ClipActions, HandlersWithoutEventsAreLeftOut) {
   po.ClipActions().AddRecord(kClipLoad).Add<TSWFActionStop>();
   po.ClipActions().AddRecord(0).Add<TSWFActionPlay>();
   po.ClipActions().AddRecord(kClipUnload).Add<TSWFActionStop>();
+  po.ClipActions().Record(2).EventFlags |= kClipData;  // changed after it was added
   auto read = ReadTag(po.ToBytes(), 6);
   const auto& ca = dynamic_cast<TSWFPlaceObject2&>(*read).ClipActions();
   ASSERT_EQ(ca.Count(), 2u);
-  EXPECT_EQ(ca.Record(1).EventFlags, kClipUnload);
+  EXPECT_EQ(ca.Record(1).EventFlags, kClipUnload | kClipData);
+  EXPECT_EQ(ca.AllEventFlags, kClipLoad | kClipUnload | kClipData);
 
   TSWFPlaceObject2 none;
   none.Depth = 1;
