@@ -449,12 +449,14 @@ TEST(ActionReading, ListStaysWithinItsSizeAndRecordsWithinTheirLength) {
   ReadActionList(be, list, 3);
   EXPECT_EQ(list.Count(), 3u);
   EXPECT_EQ(be.Position(), 3u);
-  // A record with more body than its fields use is resynchronised to its declared end.
-  Bytes padded = {0x81, 0x04, 0x00, 0x02, 0x00, 0xEE, 0xEE, 0x07, 0x00};
+  // A record with more body than its fields use ends where its length says, and is kept as
+  // found: written back it has the same length, so the Jump across it still lands on Stop.
+  Bytes padded = {0x99, 0x02, 0x00, 0x07, 0x00, 0x81, 0x04, 0x00, 0x02, 0x00, 0xEE, 0xEE, 0x07, 0x00};
   TSWFActionList l2 = ReadList(padded);
-  ASSERT_EQ(l2.Count(), 2u);
-  EXPECT_EQ(dynamic_cast<TSWFActionGotoFrame&>(l2[0]).Frame, 2);
-  EXPECT_EQ(l2[1].ActionCode, 0x07);
+  ASSERT_EQ(l2.Count(), 4u);
+  EXPECT_EQ(l2[1].ActionCode, kActionByteCode);
+  EXPECT_EQ(l2[3].ActionCode, 0x07);
+  EXPECT_EQ(l2.ToBytes(true), padded);
   // FindActionsEnd skips records and restores the position.
   TMemoryStream in2(padded);
   TBitsEngine be2(in2);
