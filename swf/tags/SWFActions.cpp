@@ -1035,8 +1035,17 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, std::uint64_t size) {
         throw ESWFFormatError("action " + action->Name() + where + " (" + std::to_string(length) +
                               "-byte body) is malformed: " + e.what());
       }
-      // Bytes the body did not use are skipped, so the next record starts where the length says.
-      be.Skip(bodyEnd - be.Position());
+      if (be.Position() != bodyEnd) {
+        // The length covers more than the fields (padding, or junk in obfuscated files). The
+        // record is kept as found, so that it writes back to the same length and offsets read
+        // across it stay right.
+        be.Stream().SetPosition(recordStart);
+        auto raw = std::make_unique<TSWFActionByteCode>();
+        raw->Data.resize(static_cast<std::size_t>(bodyEnd - recordStart));
+        be.ReadBytes(raw->Data.data(), raw->Data.size());
+        list.Add(std::move(raw));
+        continue;
+      }
     }
     list.Add(std::move(action));
   }
