@@ -55,13 +55,67 @@ std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::si
   return {line, column};
 }
 
+// Text of every text and CDATA node below node, in document order. Iterative: a hostile file may
+// nest elements deeper than the stack allows.
 void AppendText(pugi::xml_node node, std::string& out) {
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-      out += child.value();
-    else if (child.type() == pugi::node_element)
-      AppendText(child, out);
+  pugi::xml_node cur = node.first_child();
+  while (cur && cur != node) {
+    if (cur.type() == pugi::node_pcdata || cur.type() == pugi::node_cdata) out += cur.value();
+    if (cur.type() == pugi::node_element && cur.first_child()) {
+      cur = cur.first_child();
+      continue;
+    }
+    while (cur != node && !cur.next_sibling()) cur = cur.parent();
+    if (cur != node) cur = cur.next_sibling();
   }
+}
+
+// Levels of elements below node (a lone root element is 1), counted without recursion.
+int Depth(pugi::xml_node node) {
+  int depth = 1, deepest = 0;
+  pugi::xml_node cur = node.first_child();
+  while (cur && cur != node) {
+    if (cur.type() == pugi::node_element) deepest = std::max(deepest, depth);
+    if (cur.first_child()) {
+      cur = cur.first_child();
+      ++depth;
+      continue;
+    }
+    while (cur != node && !cur.next_sibling()) {
+      cur = cur.parent();
+      --depth;
+    }
+    if (cur != node) cur = cur.next_sibling();
+  }
+  return deepest;
+}
+
+// Any XML reader turns a carriage return in text into a line feed. pugixml escapes it inside
+// attribute values but writes it raw in text and CDATA, so the serialised markup is patched:
+// "&#13;" in text, and a CDATA section is closed and reopened around it.
+void ProtectCarriageReturns(std::string& markup) {
+  if (markup.find('\r') == std::string::npos) return;
+  static constexpr std::string_view kOpen = "<![CDATA[", kClose = "]]>";
+  std::string out;
+  out.reserve(markup.size() + 64);
+  bool inCData = false;
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    std::string_view rest(markup.data() + i, markup.size() - i);
+    if (!inCData && rest.starts_with(kOpen)) {
+      inCData = true;
+      out += kOpen;
+      i += kOpen.size() - 1;
+    } else if (inCData && rest.starts_with(kClose)) {
+      inCData = false;
+      out += kClose;
+      i += kClose.size() - 1;
+    } else if (markup[i] == '\r') {
+      out += inCData ? "]]>&#13;<![CDATA[" : "&#13;";
+    } else {
+      out += markup[i];
+    }
+  }
+  markup = std::move(out);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -127,6 +181,7 @@ std::string TXMLNode::XMLText() const {
   std::string out;
   TStringWriter writer(out);
   node_.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  ProtectCarriageReturns(out);
   return out;
 }
 
@@ -195,14 +250,22 @@ TXMLNode TXMLNode::AddCDATA(std::string_view text) {
 void TXMLDocument::Load(std::string_view bytes, const std::string& source) {
   doc_.reset();
   // parse_default has no parse_doctype: a DOCTYPE with its internal subset is skipped unread, and
-  // entity references other than the predefined ones are left as text.
-  pugi::xml_parse_result result =
-      doc_.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+  // entity references other than the predefined ones are left as text. parse_ws_pcdata_single
+  // keeps a text of blanks when it is an element's only content ("<Text> </Text>").
+  // The error offset counts bytes of UTF-8 input; for a file in another encoding the position is
+  // approximate.
+  pugi::xml_parse_result result = doc_.load_buffer(bytes.data(), bytes.size(),
+                                                   pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
   if (!result) {
     auto [line, column] = LineAndColumn(bytes, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)));
     doc_.reset();
     throw EXMLError("XML document " + source + " is not well-formed at line " + std::to_string(line) +
                     ", column " + std::to_string(column) + ": " + result.description());
+  }
+  if (Depth(doc_) > TXMLDocument::MaxDepth) {
+    doc_.reset();
+    throw EXMLError("XML document " + source + " nests elements deeper than " + std::to_string(TXMLDocument::MaxDepth) +
+                    " levels");
   }
   if (!doc_.document_element()) {
     doc_.reset();
@@ -227,6 +290,7 @@ std::string TXMLDocument::SaveToString() const {
   std::string out;
   TStringWriter writer(out);
   doc_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+  ProtectCarriageReturns(out);
   return out;
 }
 

@@ -5,8 +5,10 @@
 // and character references, nothing is fetched from a file or the network. An unknown entity
 // reference such as "&ext;" stays in the text as those literal characters.
 //
-// Whitespace-only text between elements is not kept (indentation does not become text nodes);
-// comments and processing instructions are dropped on load.
+// Whitespace-only text between elements is not kept (indentation does not become text nodes),
+// but blanks that are an element's whole content are; comments and processing instructions are
+// dropped on load. Text keeps carriage returns through save and load (written as "&#13;"), which
+// a plain XML round trip would turn into line feeds.
 //
 // Numbers in attribute text do not depend on the user's locale: floating-point values are written
 // with "." as decimal separator, in general notation with the shortest digits that read back to
@@ -97,8 +99,13 @@ class TXMLDocument {
   TXMLDocument(const TXMLDocument&) = delete;
   TXMLDocument& operator=(const TXMLDocument&) = delete;
 
+  // Deepest element nesting a loaded document may have (saving is quadratic in the depth, and
+  // no document of the library comes near it).
+  static constexpr int MaxDepth = 1000;
+
   // Replace the content. A document that is not well-formed raises EXMLError naming the file (or
-  // "<string>") with line and column; the previous content is lost either way.
+  // "<string>") with line and column, as does one nested deeper than MaxDepth; the previous
+  // content is lost either way.
   void LoadFromFile(const std::string& path);
   void LoadFromString(std::string_view xml);
 

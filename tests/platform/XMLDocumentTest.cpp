@@ -128,6 +128,56 @@ TEST(XMLDocument, NodeOperations) {
   EXPECT_EQ(reread.DocumentElement().XMLText(), a.XMLText());
 }
 
+// SWF texts separate lines with carriage returns; plain XML would hand them back as line feeds.
+TEST(XMLDocument, LineEndsAndBlanksSurvive) {
+  const std::string texts[] = {"one\rtwo", "a\r\nb\n", "\r", " ", "  lead and trail  ", "tab\there"};
+  TXMLDocument doc;
+  TXMLNode root = doc.CreateRoot("r");
+  for (const std::string& t : texts) {
+    root.AddChild("T").SetText(t);
+    root.AddChild("C").AddCDATA(t);
+    root.AddChild("A").SetAttribute("v", t);
+  }
+  for (const std::string& xml : {doc.SaveToString(), "<?xml version=\"1.0\"?>" + root.XMLText()}) {
+    TXMLDocument reread;
+    reread.LoadFromString(xml);
+    TXMLNode r = reread.DocumentElement();
+    ASSERT_EQ(r.ChildCount(), 3 * static_cast<int>(std::size(texts))) << "indentation adds no text nodes";
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      EXPECT_EQ(r.Child(3 * i).Text(), texts[i]) << i;
+      EXPECT_EQ(r.Child(3 * i + 1).Text(), texts[i]) << i;
+      EXPECT_EQ(r.Child(3 * i + 2).Attribute("v"), texts[i]) << i;
+    }
+  }
+}
+
+std::string Nested(int depth) {
+  std::string xml;
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  xml += "x";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  return xml;
+}
+
+TEST(XMLDocument, NestingDepthIsLimited) {
+  TXMLDocument doc;
+  doc.LoadFromString(Nested(TXMLDocument::MaxDepth));
+  EXPECT_EQ(doc.DocumentElement().Text(), "x");
+  TXMLDocument reread;
+  reread.LoadFromString(doc.SaveToString());
+  EXPECT_EQ(reread.DocumentElement().Text(), "x");
+
+  for (int depth : {TXMLDocument::MaxDepth + 1, 200000}) {
+    try {
+      doc.LoadFromString(Nested(depth));
+      ADD_FAILURE() << depth << " levels accepted";
+    } catch (const EXMLError& e) {
+      EXPECT_NE(std::string(e.what()).find("deeper than 1000"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(doc.DocumentElement());
+  }
+}
+
 TEST(XMLDocument, InvalidNamesAndNonElementOperationsAreRefused) {
   TXMLDocument doc;
   TXMLNode root = doc.CreateRoot("r");
