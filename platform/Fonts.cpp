@@ -15,6 +15,19 @@
 
 #include "platform/CodePages.h"
 
+// fontconfig loses a few hundred bytes once while parsing its configuration files (inside FcInit,
+// through expat). That is not ours to free; keep it out of leak reports of sanitizer builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define GLINT_LSAN_SUPPRESSIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLINT_LSAN_SUPPRESSIONS 1
+#endif
+#endif
+#ifdef GLINT_LSAN_SUPPRESSIONS
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace glint {
 
 namespace {
@@ -106,7 +119,11 @@ TFixed ToFixed(double v) {
 
 TFixedPoint ToFixed(TPointD p) { return {ToFixed(p.X), ToFixed(p.Y)}; }
 
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Half to even, saturated to the int range (a hostile font may carry absurd metrics).
+int RoundEven(double v) {
+  constexpr double limit = 1 << 30;
+  return static_cast<int>(std::nearbyint(std::clamp(v, -limit, limit)));
+}
 
 // Collects the records of one contour.
 class TContourBuilder {
@@ -292,6 +309,9 @@ TFont::TFont(const TFontRequest& request) : request_(request), face_(std::make_u
   } else {
     em_ = 16;
   }
+  if (!(em_ > 0 && em_ <= MaxEmHeight))
+    throw EFontError("Font height " + std::to_string(request.Height) + " is outside 1.." + std::to_string(MaxEmHeight) +
+                     " pixels");
   face_->scale = em_ / upem;
   if (syntheticBold_) face_->boldStrength = std::max<FT_Pos>(1, static_cast<FT_Pos>(std::lround(upem / 24)));
 }

@@ -93,7 +93,7 @@ struct TFontRequest {
   // < 0: em (character) height in pixels; > 0: cell height (ascent + descent) in pixels;
   // 0: a default em height of 16 pixels.
   int Height = -1024;
-  int Weight = 400;   // 700 and above (>= 600) asks for bold
+  int Weight = 400;   // 600 and above asks for bold (callers pass 400 or 700)
   bool Italic = false;
   bool Antialiased = true;   // kept for the caller; outlines and metrics do not depend on it
   std::uint8_t CharSet = 0;  // 0 ANSI, 1 default, 2 symbol, 128 ShiftJIS, 129 Hangul, 134 GB2312,
@@ -117,6 +117,9 @@ std::optional<TInstalledFont> FindInstalledFont(std::string_view faceName, std::
 // emboldened by em/24 with the advance widened as much, or slanted by 12 degrees).
 class TFont {
  public:
+  // Largest em height in pixels; a larger request raises EFontError.
+  static constexpr int MaxEmHeight = 65535;
+
   explicit TFont(const TFontRequest& request);
   ~TFont();
   TFont(TFont&&) noexcept;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -119,6 +120,10 @@ TEST(FontMetrics, ScaleWithTheEmAndFollowTheCellConvention) {
   TTextMetrics doubled = TFont(Request("DejaVu Sans", 400, false, -2048)).TextMetrics();
   EXPECT_NEAR(doubled.Ascent, 2 * m.Ascent, 1);
   EXPECT_NEAR(doubled.Descent, 2 * m.Descent, 1);
+
+  EXPECT_THROW(TFont(Request("DejaVu Sans", 400, false, INT_MIN)), EFontError);
+  EXPECT_THROW(TFont(Request("DejaVu Sans", 400, false, -(TFont::MaxEmHeight + 1))), EFontError);
+  EXPECT_EQ(TFont(Request("DejaVu Sans", 400, false, 0)).EmHeight(), 16) << "0 is the default size";
 
   // A positive height asks for the cell height: the same font with its em back at 1024.
   TFont byCell(Request("DejaVu Sans", 400, false, m.Height));
