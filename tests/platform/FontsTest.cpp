@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/CodePages.h"
-#include "support/TestSupport.h"
+#include "Scratch.h"
 
 namespace glint {
 namespace {
@@ -367,7 +367,7 @@ class CubicFont : public ::testing::Test {
     text += "\n";
     for (int i = 0; i < 8; ++i) text += std::string(64, '0') + "\n";
     text += "cleartomark\n";
-    path_ = test::WriteOutput("platform/cubic-test.pfa", TBytes(text.begin(), text.end()));
+    path_ = test::WriteScratch("cubic-test.pfa", text);
     added_ = FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path_.c_str())) == FcTrue;
   }
 
