@@ -167,7 +167,7 @@ TEST(ShapeMovie, TableOfPrimitivesAndFills) {
     // Tag i*2+1 is the shape (tag 0 is the background colour).
     std::string tag = "tags." + std::to_string(1 + 2 * i) + ".";
     std::ostringstream bounds;
-    bounds << "{\"xMin\":" << b.Left << ",\"xMax\":" << b.Right << ",\"yMin\":" << b.Top << ",\"yMax\":" << b.Bottom << "}";
+    bounds << "{\"x_min\":" << b.Left << ",\"x_max\":" << b.Right << ",\"y_min\":" << b.Top << ",\"y_max\":" << b.Bottom << "}";
     parser.push_back("{\"path\":\"" + tag + "id\",\"equals\":" + std::to_string(id) + "}");
     parser.push_back("{\"path\":\"" + tag + "bounds\",\"equals\":" + bounds.str() + "}");
     std::string fill = tag + "shape.initialStyles.fill.0.";
@@ -180,7 +180,8 @@ TEST(ShapeMovie, TableOfPrimitivesAndFills) {
       parser.push_back("{\"path\":\"" + fill + "type\",\"equals\":\"" + type + "\"}");
       parser.push_back("{\"path\":\"" + fill + "gradient.colors.2.ratio\",\"equals\":255}");
       parser.push_back("{\"path\":\"" + fill + "gradient.colors.2.color.b\",\"equals\":" + std::to_string(c.color2 & 0xFF) + "}");
-      if (c.fill == Fill::Focal) parser.push_back("{\"path\":\"" + fill + "focalPoint\",\"equals\":\"-0.5\"}");
+      // Players read the focal point as signed 8.8: -0.5 is -128.
+      if (c.fill == Fill::Focal) parser.push_back("{\"path\":\"" + fill + "focalPoint\",\"equals\":-128}");
     }
   }
   movie.Tags.push_back(std::make_unique<TSWFObject>(1));  // ShowFrame
