@@ -543,6 +543,33 @@ TEST(ShapeReading, MalformedBodiesAreFormatErrors) {
   EXPECT_NO_THROW(ReadShape(32, good));
 }
 
+TEST(ShapeReading, DamagedBodiesNeverReadPastTheBody) {
+  // Every truncation and every single-byte change of a rich DefineShape4 body either reads or
+  // fails with a format error; nothing else escapes and nothing reads beyond the body.
+  auto s = NewShape(83);
+  AddFocal(*s);
+  AddBitmap(*s);
+  AddLine2Miter(*s);
+  AddLine2Filled(*s);
+  AddOutline(*s, true);
+  auto good = ShapeBody(*s);
+  auto attempt = [](const std::vector<std::uint8_t>& body) {
+    try {
+      std::uint64_t end = 0;
+      ReadShape(83, body, 4, &end);
+      EXPECT_LE(end, body.size());
+    } catch (const ESWFFormatError&) {
+    }
+  };
+  for (std::size_t n = 0; n < good.size(); ++n) attempt(std::vector<std::uint8_t>(good.begin(), good.begin() + n));
+  for (std::size_t i = 0; i < good.size(); ++i)
+    for (std::uint8_t x : {0x01, 0x10, 0x80, 0xFF}) {
+      auto bad = good;
+      bad[i] ^= x;
+      attempt(bad);
+    }
+}
+
 TEST(ShapeReading, TrailingBytesOfTheBodyAreSkipped) {
   auto s = NewShape(22);
   AddSolid(*s);
