@@ -421,7 +421,8 @@ int TSWFStreamReader::RenumberCharacters(int firstId) {
   }
 
   // Read the changed tags again from their patched bytes.
-  std::size_t problemsBefore = problems_.size();
+  std::vector<std::string> problemsBefore = problems_;
+  std::size_t leftOutBefore = problemsLeftOut_;
   for (std::size_t i = 0; i < units.size(); ++i) {
     TUnit& u = units[i];
     if (!u.changed) continue;
@@ -439,7 +440,8 @@ int TSWFStreamReader::RenumberCharacters(int firstId) {
     if (code == 39) ReadSpriteTags(rec, patched, 0);
   }
   // Problems found again while re-reading are the ones already reported.
-  problems_.resize(problemsBefore);
+  problems_ = std::move(problemsBefore);
+  problemsLeftOut_ = leftOutBefore;
   return next;
 }
 

@@ -114,6 +114,16 @@ TSWFStreamReader::TSWFStreamReader(TStream& stream) { LoadFromStream(stream); }
 
 TSWFStreamReader::~TSWFStreamReader() = default;
 
+void TSWFStreamReader::Problem(const std::string& text) {
+  if (problems_.size() < kMaxProblems) {
+    problems_.push_back(text);
+    return;
+  }
+  // The summary takes the place of the last line kept, which it then counts too.
+  problemsLeftOut_ += problemsLeftOut_ == 0 ? 2 : 1;
+  problems_.back() = "... and " + std::to_string(problemsLeftOut_) + " more problems";
+}
+
 bool TSWFStreamReader::CheckHeader(TStream& stream) {
   std::uint64_t pos = stream.Position();
   std::uint8_t sig[4] = {0, 0, 0, 0};
@@ -133,6 +143,7 @@ void TSWFStreamReader::LoadFromStream(TStream& stream) {
   TagList.clear();
   shortHeaderKept_.clear();
   problems_.clear();
+  problemsLeftOut_ = 0;
   truncated_ = false;
   reencodedDiffering_ = 0;
   GetBodyStream().Clear();
@@ -315,6 +326,7 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
   TagList.clear();
   shortHeaderKept_.clear();
   problems_.clear();
+  problemsLeftOut_ = 0;
   truncated_ = false;
   reencodedDiffering_ = 0;
   createObjects_ = createObjects;

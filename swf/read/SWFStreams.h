@@ -77,7 +77,7 @@ class TSWFStreamReader : public TBasedSWFStream {
 
   bool ParseActions() const { return parseActions_; }
   // Problems found while reading tags (bodies kept raw after a parse error, a truncated last tag,
-  // nested sprites), one line each.
+  // nested sprites), one line each; at most about a thousand lines.
   const std::vector<std::string>& Problems() const { return problems_; }
   // The last tag ran past the end of the data; its remaining bytes were kept and reading stopped.
   bool Truncated() const { return truncated_; }
@@ -93,7 +93,10 @@ class TSWFStreamReader : public TBasedSWFStream {
                     std::uint64_t base, bool nested);
   std::unique_ptr<TSWFObject> ReadTagObject(std::uint16_t code, TMemoryStream& data, std::uint64_t bodyPos,
                                             std::uint32_t length, const std::string& where);
-  void Problem(const std::string& text) { problems_.push_back(text); }
+  // Keeps the first kMaxProblems lines; the last line then counts the ones left out.
+  void Problem(const std::string& text);
+  static constexpr std::size_t kMaxProblems = 1000;
+  std::size_t problemsLeftOut_ = 0;
   void ReadSpriteTags(TSWFTagInfo& sprite, TMemoryStream& data, std::uint64_t bodyPos);
 
   bool isValid_ = false;

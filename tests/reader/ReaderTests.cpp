@@ -186,6 +186,15 @@ TEST(Reader, ATruncatedTagKeepsItsRemainingBytes) {
   EXPECT_EQ(raw->TagCode, 20);
 }
 
+TEST(Reader, ProblemLinesAreBounded) {
+  Bytes tags;
+  for (int i = 0; i < 3000; ++i) tags = Cat({tags, Tag(56, Word(0xFFFF))});
+  auto r = Read(Swf(Cat({tags, End()})));
+  EXPECT_EQ(r->TagList.size(), 3001u);
+  ASSERT_EQ(r->Problems().size(), 1000u);
+  EXPECT_EQ(r->Problems().back(), "... and 2001 more problems");
+}
+
 // ---- framing, objects and writing back ------------------------------------------------------
 
 TEST(Reader, ModelledTagsBecomeObjectsAndUnknownCodesStayBytes) {
