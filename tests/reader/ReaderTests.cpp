@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "reader/SwfBytes.h"
 #include "support/TestSupport.h"
 #include "swf/read/SWFStreams.h"
@@ -286,6 +289,24 @@ TEST(Reader, SpriteTagsAreFramedUnderTheSprite) {
   EXPECT_EQ(subs[2]->FrameNumber, 2);
   EXPECT_NE(dynamic_cast<TSWFFrameLabel*>(subs[2]->SWFObject()), nullptr);
   EXPECT_EQ(Rewrite(*r), file);
+}
+
+TEST(Reader, ProgressRisesToOneHundredPerStage) {
+  Bytes file = Swf(Cat({Tag(88, Bytes(500, 1)), Tag(9, {1, 2, 3}), ShowFrame(), Tag(88, Bytes(100, 2)), End()}));
+  TSWFStreamReader r;
+  TMemoryStream in(file);
+  r.LoadFromStream(in);
+  std::map<int, std::vector<int>> seen;
+  r.OnProgress = [&seen](TBasedSWFStream&, int percent, int stage) { seen[stage].push_back(percent); };
+  r.ReadTags();
+  r.MakeStream();
+  for (int stage : {0, 1}) {
+    const auto& p = seen[stage];
+    ASSERT_FALSE(p.empty()) << stage;
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end())) << stage;
+    EXPECT_GE(p.front(), 0);
+    EXPECT_EQ(p.back(), 100);
+  }
 }
 
 TEST(Reader, FrameIndex) {
