@@ -182,7 +182,6 @@ int ActionCodeByName(std::string_view name) {
 
 void TSWFAction::Assign(const TSWFAction& source) { BodySize = source.BodySize; }
 
-void TSWFAction::ReadData(TBitsEngine& be) { be.Skip(BodySize); }
 
 std::string TSWFAction::Name() const { return ActionName(ActionCode); }
 
@@ -268,6 +267,7 @@ void TSWFActionGetURL2::Assign(const TSWFAction& source) {
     SendVarsMethod = s.SendVarsMethod;
     LoadTargetFlag = s.LoadTargetFlag;
     LoadVariablesFlag = s.LoadVariablesFlag;
+    reserved_ = s.reserved_;
   });
 }
 void TSWFActionGetURL2::ReadData(TBitsEngine& be) {
@@ -275,10 +275,13 @@ void TSWFActionGetURL2::ReadData(TBitsEngine& be) {
   LoadVariablesFlag = (b & 0x80) != 0;
   LoadTargetFlag = (b & 0x40) != 0;
   SendVarsMethod = b & 0x03;
+  reserved_ = b & 0x3C;
 }
 void TSWFActionGetURL2::WriteData(TBitsEngine& be) {
-  if (SendVarsMethod > 2) throw ESWFRangeError("GetURL2: SendVarsMethod " + std::to_string(SendVarsMethod) + " is not 0, 1 or 2");
-  be.WriteByte(static_cast<std::uint8_t>((LoadVariablesFlag ? 0x80 : 0) | (LoadTargetFlag ? 0x40 : 0) | SendVarsMethod));
+  if (SendVarsMethod > 3)
+    throw ESWFRangeError("GetURL2: SendVarsMethod " + std::to_string(SendVarsMethod) + " does not fit its 2 bits");
+  be.WriteByte(static_cast<std::uint8_t>((LoadVariablesFlag ? 0x80 : 0) | (LoadTargetFlag ? 0x40 : 0) | reserved_ |
+                                         SendVarsMethod));
 }
 
 void TSWFActionGotoFrame2::Assign(const TSWFAction& source) {
@@ -286,16 +289,18 @@ void TSWFActionGotoFrame2::Assign(const TSWFAction& source) {
     PlayFlag = s.PlayFlag;
     SceneBiasFlag = s.SceneBiasFlag;
     if (SceneBiasFlag) SceneBias = s.SceneBias;
+    reserved_ = s.reserved_;
   });
 }
 void TSWFActionGotoFrame2::ReadData(TBitsEngine& be) {
   std::uint8_t b = be.ReadByte();
   SceneBiasFlag = (b & 0x02) != 0;
   PlayFlag = (b & 0x01) != 0;
+  reserved_ = b & 0xFC;
   if (SceneBiasFlag) SceneBias = be.ReadWord();
 }
 void TSWFActionGotoFrame2::WriteData(TBitsEngine& be) {
-  be.WriteByte(static_cast<std::uint8_t>((SceneBiasFlag ? 2 : 0) | (PlayFlag ? 1 : 0)));
+  be.WriteByte(static_cast<std::uint8_t>(reserved_ | (SceneBiasFlag ? 2 : 0) | (PlayFlag ? 1 : 0)));
   if (SceneBiasFlag) be.WriteWord(SceneBias);
 }
 
@@ -509,7 +514,11 @@ void TSWFActionPush::WriteData(TBitsEngine& be) {
     be.WriteByte(static_cast<std::uint8_t>(type));
     switch (type) {
       case TSWFValueType::String: be.WriteString(v.AsString()); break;
-      case TSWFValueType::Float: be.WriteSingle(static_cast<float>(v.AsDouble())); break;
+      case TSWFValueType::Float: {
+        const float* f = std::get_if<float>(&v.Value());  // a float read is written bit for bit
+        be.WriteSingle(f ? *f : static_cast<float>(v.AsDouble()));
+        break;
+      }
       case TSWFValueType::Null:
       case TSWFValueType::Undefined:
       case TSWFValueType::Default: break;
@@ -710,6 +719,7 @@ void TSWFActionDefineFunction2::Assign(const TSWFAction& source) {
     SuppressArguments = s.SuppressArguments;
     SuppressSuper = s.SuppressSuper;
     SuppressThis = s.SuppressThis;
+    reserved_ = s.reserved_;
     CodeSize = s.CodeSize;
     StaticOffset = s.StaticOffset;
   });
@@ -727,7 +737,9 @@ void TSWFActionDefineFunction2::ReadData(TBitsEngine& be) {
   PreloadArguments = f & 0x04;
   SuppressThis = f & 0x02;
   PreloadThis = f & 0x01;
-  PreloadGlobal = be.ReadByte() & 0x01;
+  const std::uint8_t f2 = be.ReadByte();
+  PreloadGlobal = f2 & 0x01;
+  reserved_ = f2 & 0xFE;
   Params.clear();
   Params.reserve(n);
   for (std::uint16_t i = 0; i < n; ++i) {
@@ -744,7 +756,7 @@ void TSWFActionDefineFunction2::WriteData(TBitsEngine& be) {
                                          (SuppressSuper ? 0x20 : 0) | (PreloadSuper ? 0x10 : 0) |
                                          (SuppressArguments ? 0x08 : 0) | (PreloadArguments ? 0x04 : 0) |
                                          (SuppressThis ? 0x02 : 0) | (PreloadThis ? 0x01 : 0)));
-  be.WriteByte(PreloadGlobal ? 1 : 0);
+  be.WriteByte(static_cast<std::uint8_t>(reserved_ | (PreloadGlobal ? 1 : 0)));
   for (const auto& p : Params) {
     be.WriteByte(p.Register);
     be.WriteString(p.Name);
@@ -774,6 +786,7 @@ void TSWFActionTry::Assign(const TSWFAction& source) {
     CatchSize = s.CatchSize;
     FinallySize = s.FinallySize;
     StaticOffset = s.StaticOffset;
+    reserved_ = s.reserved_;
   });
 }
 
@@ -782,6 +795,7 @@ void TSWFActionTry::ReadData(TBitsEngine& be) {
   CatchInRegisterFlag = f & 0x04;
   FinallyBlockFlag = f & 0x02;
   CatchBlockFlag = f & 0x01;
+  reserved_ = f & 0xF8;
   TrySize = be.ReadWord();
   CatchSize = be.ReadWord();
   FinallySize = be.ReadWord();
@@ -793,7 +807,7 @@ void TSWFActionTry::ReadData(TBitsEngine& be) {
 }
 
 void TSWFActionTry::WriteData(TBitsEngine& be) {
-  be.WriteByte(static_cast<std::uint8_t>((CatchInRegisterFlag ? 4 : 0) | (FinallyBlockFlag ? 2 : 0) |
+  be.WriteByte(static_cast<std::uint8_t>(reserved_ | (CatchInRegisterFlag ? 4 : 0) | (FinallyBlockFlag ? 2 : 0) |
                                          (CatchBlockFlag ? 1 : 0)));
   if (StaticOffset) {
     be.WriteWord(TrySize);

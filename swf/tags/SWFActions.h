@@ -36,8 +36,10 @@ class TSWFAction {
   // CopyActionList).
   virtual void Assign(const TSWFAction& source);
   virtual std::uint8_t MinVersion() const { return 3; }
-  // Reads the body; `be` stands after the code and length and is limited to the body.
-  virtual void ReadData(TBitsEngine& be);
+  // Reads the body; `be` stands after the code and length and is limited to the body. Actions
+  // without fields read nothing: a body they do not use makes the list reader keep the record
+  // as found.
+  virtual void ReadData(TBitsEngine& /*be*/) {}
   virtual void WriteData(TBitsEngine& /*be*/) {}
   // Writes the whole record: code, then for codes of 0x80 and above the body length and body.
   // Throws ESWFRangeError when the body is longer than the 16-bit length field.
@@ -239,9 +241,12 @@ class TSWFActionGetURL2 : public TSWFAction4 {
   void Assign(const TSWFAction& source) override;
   void ReadData(TBitsEngine& be) override;
   void WriteData(TBitsEngine& be) override;
-  std::uint8_t SendVarsMethod = 0;  // 0 none, 1 GET, 2 POST
+  std::uint8_t SendVarsMethod = 0;  // 0 none, 1 GET, 2 POST (3 is kept when read)
   bool LoadTargetFlag = false;
   bool LoadVariablesFlag = false;
+
+ private:
+  std::uint8_t reserved_ = 0;  // unused flag bits, kept as read
 };
 
 class TSWFActionGotoFrame2 : public TSWFAction4 {
@@ -253,6 +258,9 @@ class TSWFActionGotoFrame2 : public TSWFAction4 {
   bool PlayFlag = false;
   bool SceneBiasFlag = false;
   std::uint16_t SceneBias = 0;  // written only with SceneBiasFlag
+
+ private:
+  std::uint8_t reserved_ = 0;  // unused flag bits, kept as read
 };
 
 class TSWFActionStoreRegister : public TSWFAction5 {
@@ -520,6 +528,9 @@ class TSWFActionDefineFunction2 : public TSWFBlockAction {
        SuppressThis = false;
   std::uint16_t CodeSize = 0;
   void SetCodeSize(std::uint16_t v) { CodeSize = v; StaticOffset = true; }
+
+ private:
+  std::uint8_t reserved_ = 0;  // unused bits of the second flag byte, kept as read
 };
 
 // Try: the try block follows the record, then the catch block, then the finally block. Each
@@ -549,6 +560,7 @@ class TSWFActionTry : public TSWFBranchingAction {
  private:
   const std::shared_ptr<TSWFOffsetMarker>& Label(std::shared_ptr<TSWFOffsetMarker>& slot);
   std::shared_ptr<TSWFOffsetMarker> tryLabel_, catchLabel_, finallyLabel_;
+  std::uint8_t reserved_ = 0;  // unused flag bits, kept as read
 };
 
 // ---- raw bytes -----------------------------------------------------------------------------

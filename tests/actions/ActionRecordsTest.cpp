@@ -140,7 +140,8 @@ TEST(ActionRoundTrip, FieldsSurviveReading) {
   EXPECT_EQ(p.ValueInfo(9).AsInteger(), 700);
 
   auto f2 = FieldCases()[16].Make();
-  auto& g = dynamic_cast<TSWFActionDefineFunction2&>(ReadList(ActionBytes(*f2))[0]);
+  TSWFActionList fread = ReadList(ActionBytes(*f2));
+  auto& g = dynamic_cast<TSWFActionDefineFunction2&>(fread[0]);
   EXPECT_EQ(g.Params, (std::vector<TSWFFunctionParam>{{"x", 1}, {"y", 0}}));
   EXPECT_TRUE(g.PreloadGlobal && g.PreloadThis && g.PreloadParent && g.SuppressThis);
 }
@@ -561,6 +562,45 @@ TEST(ActionNames, TableAndLookups) {
   raw.SetHexString("0aFF10");
   EXPECT_EQ(raw.GetHexString(), "0AFF10");
   EXPECT_THROW(raw.SetHexString("zz"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+// Random record soup: the reader either rejects it with a format error or reads actions that
+// write back to exactly the bytes read.
+TEST(ActionReading, RandomBytesFailCleanlyOrWriteBackUnchanged) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 16; };
+  const std::uint8_t codes[] = {0x07, 0x26, 0x81, 0x83, 0x8A, 0x8B, 0x8C, 0x8D, 0x87, 0x88, 0x94, 0x96,
+                                0x99, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F, 0x8E, 0x8F, 0xFE, 0xFF, 0x01, 0xC3};
+  int read = 0, rejected = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Bytes bytes;
+    const int records = 1 + next() % 6;
+    for (int r = 0; r < records; ++r) {
+      std::uint8_t code = codes[next() % std::size(codes)];
+      bytes.push_back(code);
+      if (code < 0x80) continue;
+      std::uint16_t len = next() % 12;
+      bytes.push_back(static_cast<std::uint8_t>(len));
+      bytes.push_back(0);
+      for (int i = 0; i < len; ++i) bytes.push_back(next() % 4 == 0 ? 0 : static_cast<std::uint8_t>(next()));
+    }
+    bytes.push_back(0);
+    try {
+      TSWFActionList list = ReadList(bytes);
+      ++read;
+      ASSERT_EQ(list.ToBytes(true), bytes) << "round " << round;
+    } catch (const ESWFFormatError&) {
+      ++rejected;
+    }
+  }
+  EXPECT_GT(read, 1000);
+  EXPECT_GT(rejected, 1000);
 }
 
 }  // namespace
