@@ -598,22 +598,19 @@ void TSWFOffsetMarker::PutField(TBitsEngine& be, const TFieldRef& ref, std::int6
 
 void TSWFOffsetMarker::WriteOffset(TBitsEngine& body, const TFieldRef& ref) {
   RootStreamPosition = ref.FieldPosition;
-  if (IsUsing && written_) {
+  if (written_) {
     JumpToBack = true;
     PutField(body, ref, Distance(ref, placedPosition_));
     return;
   }
-  if (IsUsing) {
-    JumpToBack = false;
-    StartPosition = ref.FieldPosition;
-    pending_.push_back(ref);
-  }
+  JumpToBack = false;
+  StartPosition = ref.FieldPosition;
+  pending_.push_back(ref);
   for (int i = 0; i < (SizeOffset == 4 ? 4 : 2); ++i) body.WriteByte(0);
 }
 
 void TSWFOffsetMarker::WriteData(TBitsEngine& be) {
   IsPlaced = true;
-  if (!IsUsing) return;
   const std::uint64_t here = be.Position();
   placedPosition_ = here;
   written_ = true;

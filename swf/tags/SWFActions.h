@@ -396,7 +396,9 @@ class TSWFOffsetMarker : public TSWFAction {
 
   bool IsPlaced = false;    // stands in a list
   bool JumpToBack = true;   // last write found it before its referring action
-  bool IsUsing = true;      // false for markers made by the reader: offsets stay as read
+  // False for labels made by the reader: the actions read keep their offsets as read (they are
+  // static). A branch added later that links such a label still gets its distance resolved.
+  bool IsUsing = true;
   std::string LabelName;
   std::uint64_t RootStreamPosition = 0;  // field position of the last referring action
   std::uint8_t SizeOffset = 2;           // field width in bytes: 2 or 4

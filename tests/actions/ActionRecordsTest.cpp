@@ -605,3 +605,22 @@ TEST(ActionReading, RandomBytesFailCleanlyOrWriteBackUnchanged) {
 
 }  // namespace
 }  // namespace glint
+
+namespace glint {
+namespace {
+
+// A branch added to a script read from a file, linked to a label the reader placed, gets the
+// right distance (not 0).
+TEST(ActionLabels, NewBranchToReadLabelResolves) {
+  Bytes loop = {0x07, 0x99, 0x02, 0x00, 0xFA, 0xFF, 0x00};  // Stop; Jump back to Stop
+  TSWFActionList list = ReadList(loop);
+  auto label = std::dynamic_pointer_cast<TSWFOffsetMarker>(list.Item(0));
+  ASSERT_TRUE(label);
+  EXPECT_FALSE(label->IsUsing);
+  list.Add<TSWFActionIf>().SetJumpLabel(label);
+  Bytes b = list.ToBytes(false);
+  EXPECT_EQ(Bytes(b.end() - 5, b.end()), (Bytes{0x9D, 0x02, 0x00, 0xF5, 0xFF}));  // -11
+}
+
+}  // namespace
+}  // namespace glint
