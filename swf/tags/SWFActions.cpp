@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -577,13 +578,13 @@ std::int64_t TSWFOffsetMarker::Distance(const TFieldRef& ref, std::uint64_t targ
   } else if (ref.BasePosition >= 0) {
     base = ref.BasePosition;
   } else {
-    base = static_cast<std::int64_t>(ref.FieldPosition + SizeOffset);
+    base = static_cast<std::int64_t>(ref.FieldPosition + WidthOf(ref));
   }
   return static_cast<std::int64_t>(target) - base;
 }
 
 void TSWFOffsetMarker::PutField(TBitsEngine& be, const TFieldRef& ref, std::int64_t value) const {
-  const int bits = SizeOffset == 4 ? 32 : 16;
+  const int bits = WidthOf(ref) * 8;
   const std::int64_t lo = ref.Signed ? -(std::int64_t{1} << (bits - 1)) : 0;
   const std::int64_t hi = ref.Signed ? (std::int64_t{1} << (bits - 1)) - 1 : (std::int64_t{1} << bits) - 1;
   if (value < lo || value > hi)
@@ -606,7 +607,7 @@ void TSWFOffsetMarker::WriteOffset(TBitsEngine& body, const TFieldRef& ref) {
   JumpToBack = false;
   StartPosition = ref.FieldPosition;
   pending_.push_back(ref);
-  for (int i = 0; i < (SizeOffset == 4 ? 4 : 2); ++i) body.WriteByte(0);
+  for (int i = 0; i < WidthOf(ref); ++i) body.WriteByte(0);
 }
 
 void TSWFOffsetMarker::WriteData(TBitsEngine& be) {
@@ -646,6 +647,7 @@ void TSWFBranchingAction::WriteField(TBitsEngine& body, std::int64_t stored,
   TSWFOffsetMarker::TFieldRef ref;
   ref.FieldPosition = StartPosition + 3 + body.Position();
   ref.Signed = isSigned;
+  ref.Width = 2;
   ref.Owner = Name();
   ref.BasePosition = basePosition;
   ref.BaseMarker = baseMarker;

@@ -376,6 +376,7 @@ class TSWFOffsetMarker : public TSWFAction {
   struct TFieldRef {
     std::uint64_t FieldPosition = 0;  // absolute position of the field in the destination stream
     bool Signed = true;               // branch offsets are signed, block sizes unsigned
+    std::uint8_t Width = 0;           // field bytes, 2 or 4; 0 takes the marker's SizeOffset
     std::string Owner;                // name of the referring action, for messages
     // Distance base: the end of the field unless BaseMarker or BasePosition says otherwise.
     const TSWFOffsetMarker* BaseMarker = nullptr;
@@ -401,10 +402,11 @@ class TSWFOffsetMarker : public TSWFAction {
   bool IsUsing = true;
   std::string LabelName;
   std::uint64_t RootStreamPosition = 0;  // field position of the last referring action
-  std::uint8_t SizeOffset = 2;           // field width in bytes: 2 or 4
+  std::uint8_t SizeOffset = 2;           // width of fields that do not give their own: 2 or 4
   std::uint64_t StartPosition = 0;       // marker position, or last placeholder position
 
  private:
+  std::uint8_t WidthOf(const TFieldRef& ref) const { return (ref.Width ? ref.Width : SizeOffset) == 4 ? 4 : 2; }
   std::int64_t Distance(const TFieldRef& ref, std::uint64_t target) const;
   void PutField(TBitsEngine& be, const TFieldRef& ref, std::int64_t value) const;
 

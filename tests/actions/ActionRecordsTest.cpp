@@ -214,6 +214,7 @@ TEST(ActionLabels, ForwardAndBackwardOffsets) {
   // Forward Jump over a 5-byte Push: 99 02 00 05 00.
   TSWFActionList fwd;
   auto& jump = fwd.Add<TSWFActionJump>();
+  jump.JumpLabel()->SizeOffset = 4;  // the Jump's field stays 16-bit whatever the label says
   PushOf(fwd, "ab");  // 96 04 00 00 'a' 'b' 00 = 7 bytes
   fwd.Add(jump.JumpLabel());
   Bytes b = fwd.ToBytes(false);
