@@ -1,6 +1,7 @@
 #include "swf/tags/SWFActions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -147,9 +148,12 @@ const TActionEntry kActions[] = {
 };
 
 const TActionEntry* FindAction(int code) {
-  for (const auto& e : kActions)
-    if (e.Code == code) return &e;
-  return nullptr;
+  static const auto byCode = [] {
+    std::array<const TActionEntry*, 256> t{};
+    for (const auto& e : kActions) t[e.Code] = &e;
+    return t;
+  }();
+  return code >= 0 && code < 256 ? byCode[static_cast<std::size_t>(code)] : nullptr;
 }
 
 bool SameTextNoCase(std::string_view a, std::string_view b) {
@@ -572,7 +576,7 @@ std::int64_t TSWFOffsetMarker::Distance(const TFieldRef& ref, std::uint64_t targ
   std::int64_t base;
   if (ref.BaseMarker) {
     if (!ref.BaseMarker->WrittenInPass())
-      throw ESWFRangeError(ref.Owner + ": label " + Quoted(DisplayName()) + " comes before the label " +
+      throw ESWFRangeError(ActionName(ref.OwnerCode) + ": label " + Quoted(DisplayName()) + " comes before the label " +
                            Quoted(ref.BaseMarker->DisplayName()) + " that starts its block");
     base = static_cast<std::int64_t>(ref.BaseMarker->PlacedPosition());
   } else if (ref.BasePosition >= 0) {
@@ -588,7 +592,7 @@ void TSWFOffsetMarker::PutField(TBitsEngine& be, const TFieldRef& ref, std::int6
   const std::int64_t lo = ref.Signed ? -(std::int64_t{1} << (bits - 1)) : 0;
   const std::int64_t hi = ref.Signed ? (std::int64_t{1} << (bits - 1)) - 1 : (std::int64_t{1} << bits) - 1;
   if (value < lo || value > hi)
-    throw ESWFRangeError(ref.Owner + ": distance " + std::to_string(value) + " to label " + Quoted(DisplayName()) +
+    throw ESWFRangeError(ActionName(ref.OwnerCode) + ": distance " + std::to_string(value) + " to label " + Quoted(DisplayName()) +
                          " does not fit its " + std::to_string(bits) + "-bit " +
                          (ref.Signed ? "branch offset" : "block size") + " field");
   if (bits == 32)
@@ -648,7 +652,7 @@ void TSWFBranchingAction::WriteField(TBitsEngine& body, std::int64_t stored,
   ref.FieldPosition = StartPosition + 3 + body.Position();
   ref.Signed = isSigned;
   ref.Width = 2;
-  ref.Owner = Name();
+  ref.OwnerCode = ActionCode;
   ref.BasePosition = basePosition;
   ref.BaseMarker = baseMarker;
   marker->WriteOffset(body, ref);
@@ -938,69 +942,90 @@ std::vector<std::uint8_t> TSWFActionList::ToBytes(bool endByte) {
 
 namespace {
 
-// Places `marker` at `offset` bytes from the end of action i (from the start of action i + 1).
-// Returns true when it was inserted before action i.
-bool PlaceLabel(TSWFActionList& list, std::size_t first, std::size_t i, const std::shared_ptr<TSWFOffsetMarker>& marker,
-                std::int64_t offset, int& counter) {
-  marker->IsUsing = false;
-  marker->JumpToBack = offset < 0;
-  if (offset == 0) return false;
-  std::int64_t rest = offset;
-  std::size_t at = 0;
-  bool found = false;
-  if (offset > 0) {
-    std::size_t j = i + 1;
-    while (rest > 0 && j < list.Count()) rest -= list[j++].GetFullSize();
-    found = rest == 0;
-    at = j;
-  } else {
-    std::int64_t j = static_cast<std::int64_t>(i);
-    while (rest < 0 && j >= static_cast<std::int64_t>(first)) rest += list[static_cast<std::size_t>(j--)].GetFullSize();
-    found = rest == 0;
-    at = static_cast<std::size_t>(j + 1);
+// Label placement after reading: every branch target and block end that falls on an action
+// boundary gets a label in the list. Positions are found by binary search over the record
+// offsets and the labels merged in one pass, so long scripts with many branches stay linear.
+class TLabelPlacer {
+ public:
+  TLabelPlacer(TSWFActionList& list, std::size_t first) : list_(list), first_(first) {
+    starts_.reserve(list.Count() - first + 1);
+    std::int64_t pos = 0;
+    for (std::size_t i = first; i < list.Count(); ++i) {
+      starts_.push_back(pos);
+      pos += list[i].GetFullSize();
+    }
+    starts_.push_back(pos);  // the end of the list
   }
-  if (!found) {
-    // Not on an action boundary (or outside the list): the action keeps its offset as read.
-    marker->LabelName = "Error Size offset: " + std::to_string(offset);
-    return false;
-  }
-  if (marker->LabelName.empty()) marker->LabelName = "label " + std::to_string(++counter);
-  list.Insert(at, marker);
-  return offset < 0;
-}
 
-void PlaceLabels(TSWFActionList& list, std::size_t first) {
-  int counter = 0;
-  for (std::size_t i = first; i < list.Count();) {
-    TSWFAction& a = list[i];
-    bool before = false;
-    if (auto* j = dynamic_cast<TSWFActionJump*>(&a)) {
-      before = PlaceLabel(list, first, i, j->JumpLabel(), j->BranchOffset, counter);
-    } else if (auto* w = dynamic_cast<TSWFActionWith*>(&a)) {
-      PlaceLabel(list, first, i, w->EndLabel(), w->Size, counter);
-    } else if (auto* f = dynamic_cast<TSWFActionDefineFunction*>(&a)) {
-      PlaceLabel(list, first, i, f->EndLabel(), f->CodeSize, counter);
-    } else if (auto* f2 = dynamic_cast<TSWFActionDefineFunction2*>(&a)) {
-      PlaceLabel(list, first, i, f2->EndLabel(), f2->CodeSize, counter);
-    } else if (auto* t = dynamic_cast<TSWFActionTry*>(&a)) {
-      const std::string n = std::to_string(++counter);
-      t->TryLabel()->LabelName = "Try " + n;
-      PlaceLabel(list, first, i, t->TryLabel(), t->TrySize, counter);
-      std::int64_t end = t->TrySize;
-      if (t->CatchBlockFlag) {
-        end += t->CatchSize;
-        t->CatchLabel()->LabelName = "Catch " + n;
-        PlaceLabel(list, first, i, t->CatchLabel(), end, counter);
-      }
-      if (t->FinallyBlockFlag) {
-        end += t->FinallySize;
-        t->FinallyLabel()->LabelName = "Finally " + n;
-        PlaceLabel(list, first, i, t->FinallyLabel(), end, counter);
+  // Places `marker` `offset` bytes after the end of action i (before it when negative).
+  void Place(std::size_t i, const std::shared_ptr<TSWFOffsetMarker>& marker, std::int64_t offset) {
+    marker->IsUsing = false;
+    marker->JumpToBack = offset < 0;
+    if (offset == 0) return;
+    const std::int64_t target = starts_[i - first_ + 1] + offset;
+    auto it = std::lower_bound(starts_.begin(), starts_.end(), target);
+    if (it == starts_.end() || *it != target) {
+      // Not on an action boundary, or outside the list: the action keeps its offset as read.
+      marker->LabelName = "Error Size offset: " + std::to_string(offset);
+      return;
+    }
+    if (marker->LabelName.empty()) marker->LabelName = "label " + std::to_string(++counter_);
+    labels_.push_back({static_cast<std::size_t>(it - starts_.begin()), marker});
+  }
+
+  void PlaceAll() {
+    for (std::size_t i = first_; i < list_.Count(); ++i) {
+      TSWFAction& a = list_[i];
+      if (auto* j = dynamic_cast<TSWFActionJump*>(&a)) {
+        Place(i, j->JumpLabel(), j->BranchOffset);
+      } else if (auto* w = dynamic_cast<TSWFActionWith*>(&a)) {
+        Place(i, w->EndLabel(), w->Size);
+      } else if (auto* f = dynamic_cast<TSWFActionDefineFunction*>(&a)) {
+        Place(i, f->EndLabel(), f->CodeSize);
+      } else if (auto* f2 = dynamic_cast<TSWFActionDefineFunction2*>(&a)) {
+        Place(i, f2->EndLabel(), f2->CodeSize);
+      } else if (auto* t = dynamic_cast<TSWFActionTry*>(&a)) {
+        const std::string n = std::to_string(++counter_);
+        t->TryLabel()->LabelName = "Try " + n;
+        Place(i, t->TryLabel(), t->TrySize);
+        std::int64_t end = t->TrySize;
+        if (t->CatchBlockFlag) {
+          end += t->CatchSize;
+          t->CatchLabel()->LabelName = "Catch " + n;
+          Place(i, t->CatchLabel(), end);
+        }
+        if (t->FinallyBlockFlag) {
+          end += t->FinallySize;
+          t->FinallyLabel()->LabelName = "Finally " + n;
+          Place(i, t->FinallyLabel(), end);
+        }
       }
     }
-    i += before ? 2 : 1;
+    if (labels_.empty()) return;
+    std::stable_sort(labels_.begin(), labels_.end(),
+                     [](const TLabel& a, const TLabel& b) { return a.Before < b.Before; });
+    std::vector<std::shared_ptr<TSWFAction>> items;
+    items.reserve(list_.Count() - first_);
+    for (std::size_t i = first_; i < list_.Count(); ++i) items.push_back(list_.Item(i));
+    while (list_.Count() > first_) list_.Delete(list_.Count() - 1);
+    auto next = labels_.begin();
+    for (std::size_t k = 0; k <= items.size(); ++k) {
+      for (; next != labels_.end() && next->Before == k; ++next) list_.Add(next->Marker);
+      if (k < items.size()) list_.Add(std::move(items[k]));
+    }
   }
-}
+
+ private:
+  struct TLabel {
+    std::size_t Before;  // index (among the actions read) of the action the label precedes
+    std::shared_ptr<TSWFOffsetMarker> Marker;
+  };
+  TSWFActionList& list_;
+  std::size_t first_;
+  std::vector<std::int64_t> starts_;
+  std::vector<TLabel> labels_;
+  int counter_ = 0;
+};
 
 }  // namespace
 
@@ -1011,16 +1036,16 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, std::uint64_t size) {
   const std::size_t first = list.Count();
   while (be.Position() < end) {
     const std::uint64_t recordStart = be.Position();
-    const std::string where = " at byte " + std::to_string(recordStart - start) + " of the action list";
+    auto where = [&] { return " at byte " + std::to_string(recordStart - start) + " of the action list"; };
     const std::uint8_t code = be.ReadByte();
     if (code == 0) break;
     std::uint16_t length = 0;
     if (code >= 0x80) {
       if (be.BytesLeft() < 2)
-        throw ESWFFormatError("action " + ActionName(code) + where + " is cut short before its length field");
+        throw ESWFFormatError("action " + ActionName(code) + where() + " is cut short before its length field");
       length = be.ReadWord();
       if (length > be.BytesLeft())
-        throw ESWFFormatError("action " + ActionName(code) + where + " declares " + std::to_string(length) +
+        throw ESWFFormatError("action " + ActionName(code) + where() + " declares " + std::to_string(length) +
                               " bytes, but only " + std::to_string(be.BytesLeft()) + " are left");
     }
     // 0xFE and 0xFF are the library's own pseudo-codes: in a file they are unknown actions.
@@ -1045,7 +1070,7 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, std::uint64_t size) {
       try {
         action->ReadData(be);
       } catch (const ESWFFormatError& e) {
-        throw ESWFFormatError("action " + action->Name() + where + " (" + std::to_string(length) +
+        throw ESWFFormatError("action " + action->Name() + where() + " (" + std::to_string(length) +
                               "-byte body) is malformed: " + e.what());
       }
       if (be.Position() != bodyEnd) {
@@ -1062,7 +1087,7 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, std::uint64_t size) {
     }
     list.Add(std::move(action));
   }
-  PlaceLabels(list, first);
+  TLabelPlacer(list, first).PlaceAll();
 }
 
 void CopyActionList(const TSWFActionList& source, TSWFActionList& dest) {

@@ -377,7 +377,7 @@ class TSWFOffsetMarker : public TSWFAction {
     std::uint64_t FieldPosition = 0;  // absolute position of the field in the destination stream
     bool Signed = true;               // branch offsets are signed, block sizes unsigned
     std::uint8_t Width = 0;           // field bytes, 2 or 4; 0 takes the marker's SizeOffset
-    std::string Owner;                // name of the referring action, for messages
+    std::uint8_t OwnerCode = 0;       // code of the referring action, for messages
     // Distance base: the end of the field unless BaseMarker or BasePosition says otherwise.
     const TSWFOffsetMarker* BaseMarker = nullptr;
     std::int64_t BasePosition = -1;

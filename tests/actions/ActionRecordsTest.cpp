@@ -625,3 +625,28 @@ TEST(ActionLabels, NewBranchToReadLabelResolves) {
 
 }  // namespace
 }  // namespace glint
+
+namespace glint {
+namespace {
+
+// A long script with a branch around every statement reads back with all its labels and writes
+// the same bytes (and the label placement stays linear: this takes milliseconds).
+TEST(ActionReading, LongScriptWithManyBranches) {
+  TSWFActionList list;
+  std::shared_ptr<TSWFOffsetMarker> top;
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 1000 == 0) top = list.AddMarker();
+    auto& iff = list.Add<TSWFActionIf>();
+    list.Add<TSWFActionPush>().AddValue(i);
+    list.Add<TSWFActionPop>();
+    list.Add(iff.JumpLabel());
+    if (i % 1000 == 999) list.Add<TSWFActionJump>().SetJumpLabel(top);
+  }
+  const Bytes bytes = list.ToBytes();
+  TSWFActionList read = ReadList(bytes);
+  EXPECT_EQ(read.Count(), list.Count());
+  EXPECT_EQ(read.ToBytes(), bytes);
+}
+
+}  // namespace
+}  // namespace glint
