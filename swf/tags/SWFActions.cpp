@@ -387,7 +387,7 @@ void TPushValueInfo::SetValue(const TPushVariant& value) {
   }
 }
 
-void TPushValueInfo::SetValue(std::uint64_t v) {
+void TPushValueInfo::SetUnsigned(std::uint64_t v) {
   if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     SetValue(static_cast<std::int64_t>(v));
   else

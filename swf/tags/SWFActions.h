@@ -4,10 +4,12 @@
 // action list with its reader and copier.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -301,10 +303,16 @@ class TPushValueInfo {
   // bool Boolean; null Null; undefined (monostate) Undefined; a string String, except the
   // strings "FlashVar_undefined" and "FlashVar_null", which give Undefined and Null.
   void SetValue(const TPushVariant& value);
-  void SetValue(std::int64_t v) { SetValue(TPushVariant(v)); }
-  void SetValue(std::uint64_t v);
-  void SetValue(int v) { SetValue(static_cast<std::int64_t>(v)); }
-  void SetValue(unsigned v) { SetValue(static_cast<std::int64_t>(v)); }
+  // Any integer type (bool gives Boolean).
+  template <std::integral I>
+  void SetValue(I v) {
+    if constexpr (std::is_same_v<I, bool>)
+      SetValue(TPushVariant(v));
+    else if constexpr (std::is_signed_v<I>)
+      SetValue(TPushVariant(static_cast<std::int64_t>(v)));
+    else
+      SetUnsigned(static_cast<std::uint64_t>(v));
+  }
   void SetValue(const char* s) { SetValue(TPushVariant(std::string(s))); }
 
   const TPushVariant& Value() const { return value_; }
@@ -326,6 +334,8 @@ class TPushValueInfo {
   std::string AsString() const;
 
  private:
+  void SetUnsigned(std::uint64_t v);
+
   TPushVariant value_;
   TSWFValueType type_ = TSWFValueType::Undefined;
   bool valid_ = false;
@@ -343,8 +353,11 @@ class TSWFActionPush : public TSWFAction4 {
 
   // Appends a value and returns its index.
   std::size_t AddValue(const TPushVariant& value);
-  std::size_t AddValue(std::int64_t v) { return AddValue(TPushVariant(v)); }
-  std::size_t AddValue(int v) { return AddValue(static_cast<std::int64_t>(v)); }
+  template <std::integral I>
+  std::size_t AddValue(I v) {
+    Values.emplace_back().SetValue(v);
+    return Values.size() - 1;
+  }
   std::size_t AddValue(const char* s) { return AddValue(TPushVariant(std::string(s))); }
   // Appends a value with a forced encoding (register, constant index, ...).
   std::size_t AddValue(const TPushVariant& value, TSWFValueType type);
