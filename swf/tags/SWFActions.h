@@ -621,7 +621,7 @@ class TSWFActionList {
   bool Empty() const { return items_.empty(); }
   // Throws std::out_of_range for a bad index.
   TSWFAction& operator[](std::size_t i) const { return *items_.at(i); }
-  TSWFAction& Last() const { return *items_.back(); }
+  TSWFAction& Last() const { return *items_.at(items_.size() - 1); }
   const std::shared_ptr<TSWFAction>& Item(std::size_t i) const { return items_.at(i); }
 
   // Creates an action of class T at the end and returns it.
@@ -647,7 +647,7 @@ class TSWFActionList {
   // Writes the actions in order (no end byte) and resolves every linked offset. Throws
   // ESWFRangeError when a distance does not fit its field or a linked label is not in the list.
   void WriteToStream(TBitsEngine& be);
-  // The actions followed by the end byte 0, as DoAction stores them.
+  // The actions as written, followed by the end byte 0 when endByte (as DoAction stores them).
   std::vector<std::uint8_t> ToBytes(bool endByte = true);
 
   auto begin() const { return items_.begin(); }
