@@ -59,11 +59,12 @@ TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& s
   return node;
 }
 
-TXMLNode WriteSWFXML(TXMLNode& parent, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                     TXMLReadWriteSettings& settings) {
+namespace {
+
+TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
+                        TXMLReadWriteSettings& settings) {
   bool pixels = stream.SystemCoord() == TSystemCoord::Pixels;
   TXMLCoordScope scope(pixels ? 20 : 1);
-  TXMLNode swf = parent.AddChild("SWF");
   swf.SetAttribute("SystemCoord", pixels ? "Pix" : "Twips");
   TSWFRect rect;
   rect.SetRect(stream.MovieRect());
@@ -76,11 +77,23 @@ TXMLNode WriteSWFXML(TXMLNode& parent, TBasedSWFStream& stream, const std::vecto
   return swf;
 }
 
+}  // namespace
+
+TXMLNode WriteSWFXML(TXMLNode& parent, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
+                     TXMLReadWriteSettings& settings) {
+  return FillSWFElement(parent.AddChild("SWF"), stream, tags, settings);
+}
+
+TXMLNode WriteSWFDocument(TXMLDocument& doc, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
+                          TXMLReadWriteSettings& settings) {
+  return FillSWFElement(doc.CreateRoot("SWF"), stream, tags, settings);
+}
+
 TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bool readHeader,
                              TXMLReadWriteSettings& settings, const TXMLTagEvent& add,
                              const std::function<void(TSWFObject&)>& prepare) {
   TSWFXMLReadResult result;
-  TXMLNode swf = parent.FirstChild("SWF");
+  TXMLNode swf = parent.Name() == "SWF" ? parent : parent.FirstChild("SWF");
   if (!swf) return result;
   result.Found = true;
   result.AllRead = true;

@@ -37,6 +37,9 @@ TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& s
 // stream's own unit (pixels when its SystemCoord is Pixels); XMLCoordFactor is restored afterwards.
 TXMLNode WriteSWFXML(TXMLNode& parent, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
                      TXMLReadWriteSettings& settings);
+// The same as the document element of `doc` (its previous content is replaced).
+TXMLNode WriteSWFDocument(TXMLDocument& doc, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
+                          TXMLReadWriteSettings& settings);
 
 // One tag read from the document, handed to the caller in order.
 using TXMLTagEvent = std::function<void(std::unique_ptr<TSWFObject> tag)>;
@@ -48,7 +51,7 @@ struct TSWFXMLReadResult {
   std::vector<std::string> Reasons;  // the error message behind each of Errors
 };
 
-// Reads the "SWF" child of `parent`. Its "SystemCoord" sets XMLCoordFactor for the read (restored
+// Reads the "SWF" child of `parent` (or `parent` itself when it is the "SWF" element). Its "SystemCoord" sets XMLCoordFactor for the read (restored
 // afterwards). With readHeader the stream's rectangle, frame rate, version and compression come
 // from the element and the frame count restarts at 0; every ShowFrame counts a frame. Elements with
 // names that are not tags are skipped; an element that fails to read is reported in Errors and
