@@ -22,6 +22,47 @@ std::unique_ptr<TSWFObject> Raw(std::unique_ptr<TSWFRawBodyTag> tag, std::vector
   return tag;
 }
 
+// Control tags with every field set.
+TTags ControlTags() {
+  TTags tags;
+  auto bg = std::make_unique<TSWFSetBackgroundColor>();
+  bg->Color.SetRGBRec({0x12, 0xAB, 0xFF});
+  tags.push_back(std::move(bg));
+  auto label = std::make_unique<TSWFFrameLabel>("intro <\"\xC3\xA9\">");
+  label->isAnchor = true;
+  tags.push_back(std::move(label));
+  auto protect = std::make_unique<TSWFProtect>();
+  protect->Hash = "$1$ab$0123456789abcdefghijkl";
+  tags.push_back(std::move(protect));
+  tags.push_back(std::make_unique<TSWFEnableDebugger2>());  // no password: empty body
+  auto exports = std::make_unique<TSWFExportAssets>();
+  exports->Assets = {{"clip", 3}, {"button & co", 65535}};
+  tags.push_back(std::move(exports));
+  auto imports = std::make_unique<TSWFImportAssets2>();
+  imports->URL = "lib.swf?x=1&y=2";
+  imports->Assets = {{"shared", 7}};
+  tags.push_back(std::move(imports));
+  auto limits = std::make_unique<TSWFScriptLimits>();
+  limits->MaxRecursionDepth = 1000;
+  limits->ScriptTimeoutSeconds = 60;
+  tags.push_back(std::move(limits));
+  auto tab = std::make_unique<TSWFSetTabIndex>();
+  tab->Depth = 4;
+  tab->TabIndex = 2;
+  tags.push_back(std::move(tab));
+  auto attributes = std::make_unique<TSWFFileAttributes>();
+  attributes->HasMetadata = true;
+  tags.push_back(std::move(attributes));
+  auto metadata = std::make_unique<TSWFMetadata>();
+  metadata->Metadata = "<rdf:RDF><![CDATA[x]]></rdf:RDF>\r\n";
+  tags.push_back(std::move(metadata));
+  auto grid = std::make_unique<TSWFDefineScalingGrid>();
+  grid->CharacterId = 5;
+  grid->Splitter = TSWFRect(-40, 20, 400, 600);
+  tags.push_back(std::move(grid));
+  return tags;
+}
+
 // A movie of raw and control tags: unknown codes, a known code kept as bytes, a tag class still
 // kept raw, a body long enough for the long header, frames and the end.
 TTags SampleTags() {
@@ -33,6 +74,7 @@ TTags SampleTags() {
   tags.push_back(Raw(std::make_unique<TSWFByteCodeTag>(255), std::vector<std::uint8_t>(300, 0x5A)));
   tags.push_back(Raw(std::make_unique<TSWFByteCodeTag>(91), {}));
   tags.push_back(std::make_unique<TSWFShowFrame>());
+  for (auto& t : ControlTags()) tags.push_back(std::move(t));
   tags.push_back(std::make_unique<TSWFEnd>());
   return tags;
 }
@@ -92,7 +134,10 @@ TEST_P(SWFDocumentXML, MovieOfRawAndControlTagsRoundTripsToTheSameBytes) {
   std::vector<std::string> names;
   for (const auto& child : swf.Children()) names.push_back(child.Name());
   EXPECT_EQ(names, (std::vector<std::string>{"tag88", "ShowFrame", "tag2", "DefineSprite", "tag255", "tag91",
-                                             "ShowFrame", "End"}));
+                                             "ShowFrame", "SetBackgroundColor", "FrameLabel", "Protect",
+                                             "EnableDebugger2", "ExportAssets", "ImportAssets2", "ScriptLimits",
+                                             "SetTabIndex", "FileAttributes", "Metadata", "DefineScalingGrid",
+                                             "End"}));
   if (external) {
     EXPECT_EQ(swf.Child(0).Attribute("File"), "notident0_88.dat");
     EXPECT_TRUE(std::filesystem::exists(base + "/notident3_255.dat"));
@@ -215,6 +260,77 @@ TEST(SWFDocumentXMLNames, TagElementNames) {
   }
   TSWFByteCodeTag nameCharacter(40);
   EXPECT_EQ(XMLTagName(nameCharacter), "tag40");
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+TEST(ControlTagsXML, ElementForms) {
+  const char* expected[] = {
+      R"(<SetBackgroundColor Color="#12ABFF"/>)",
+      "<FrameLabel Name=\"intro &lt;&quot;\xC3\xA9&quot;>\" isAnchor=\"True\"/>",
+      R"(<Protect Hash="$1$ab$0123456789abcdefghijkl"/>)",
+      R"(<EnableDebugger2/>)",
+      R"(<ExportAssets><Object ID="3" Name="clip"/><Object ID="65535" Name="button &amp; co"/></ExportAssets>)",
+      R"(<ImportAssets2 URL="lib.swf?x=1&amp;y=2"><Object ID="7" Name="shared"/></ImportAssets2>)",
+      R"(<ScriptLimits MaxRecursionDepth="1000" ScriptTimeoutSeconds="60"/>)",
+      R"(<SetTabIndex Depth="4" TabIndex="2"/>)",
+      R"(<FileAttributes HasMetadata="True" UseNetwork="False"/>)",
+      // A "]]>" and a carriage return split the CDATA section; reading joins the parts again.
+      "<Metadata><Value><![CDATA[<rdf:RDF><![CDATA[x]]]]><![CDATA[></rdf:RDF>]]>&#13;<![CDATA[\n]]></Value></Metadata>",
+      R"(<DefineScalingGrid ID="5" XMin="-40" YMin="20" XMax="400" YMax="600"/>)",
+  };
+  TTags tags = ControlTags();
+  ASSERT_EQ(tags.size(), std::size(expected));
+  TXMLReadWriteSettings settings;
+  TXMLDocument doc;
+  TXMLNode root = doc.CreateRoot("SWF");
+  for (std::size_t i = 0; i < tags.size(); ++i)
+    EXPECT_EQ(WriteTagXML(root, *tags[i], settings).XMLText(), expected[i]);
+}
+
+TEST(ControlTagsXML, ReadingDefaultsAndAlternatives) {
+  TXMLReadWriteSettings settings;
+  TXMLDocument doc;
+  doc.LoadFromString(R"(<SWF><SetBackgroundColor/><FrameLabel Name="a"/><Protect Password="pw"/>)"
+                     R"(<Protect Hash="h" Password="ignored"/><Metadata><Value>plain</Value></Metadata>)"
+                     R"(<ExportAssets><Any ID="1" Name="n"/>text<Other ID="2" Name="m"/></ExportAssets></SWF>)");
+  std::vector<TXMLNode> n = doc.DocumentElement().Children();
+  TSWFSetBackgroundColor bg;
+  bg.Color.SetRGBRec({1, 2, 3});
+  bg.ReadFromXML(n[0], settings);
+  EXPECT_EQ(bg.Color.GetRGBRec(), (TSWFRGBRec{0, 0, 0}));
+  TSWFFrameLabel label;
+  label.isAnchor = true;
+  label.ReadFromXML(n[1], settings);
+  EXPECT_FALSE(label.isAnchor);
+  TSWFProtect plain, hashed;
+  plain.ReadFromXML(n[2], settings);
+  EXPECT_EQ(plain.Password, "pw");
+  TXMLNode rewritten = doc.DocumentElement().AddChild("Protect");
+  plain.WriteToXML(rewritten, settings);
+  EXPECT_FALSE(rewritten.HasAttribute("Password"));
+  EXPECT_EQ(rewritten.Attribute("Hash").substr(0, 3), "$1$");
+  hashed.ReadFromXML(n[3], settings);
+  EXPECT_EQ(hashed.Hash, "h");
+  EXPECT_EQ(hashed.Password, "");
+  TSWFMetadata meta;
+  meta.ReadFromXML(n[4], settings);
+  EXPECT_EQ(meta.Metadata, "plain");
+  TSWFExportAssets exports;
+  exports.ReadFromXML(n[5], settings);
+  EXPECT_EQ(exports.Assets, (std::vector<TSWFAsset>{{"n", 1}, {"m", 2}}));
+  TXMLDocument bad;
+  bad.LoadFromString(R"(<SWF><FrameLabel/><ScriptLimits MaxRecursionDepth="1"/><SetTabIndex Depth="70000" TabIndex="1"/></SWF>)");
+  std::vector<TXMLNode> b = bad.DocumentElement().Children();
+  EXPECT_THROW(label.ReadFromXML(b[0], settings), EXMLError);
+  TSWFScriptLimits limits;
+  EXPECT_THROW(limits.ReadFromXML(b[1], settings), EXMLError);
+  TSWFSetTabIndex tab;
+  EXPECT_THROW(tab.ReadFromXML(b[2], settings), EXMLError);
 }
 
 }  // namespace
