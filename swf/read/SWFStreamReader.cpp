@@ -409,8 +409,4 @@ void TSWFStreamReader::MoveResource(int toFrame, int startFrom, int endFrom) {
                  std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
 }
 
-bool TSWFStreamReader::LoadFromXML(TXMLNode& /*node*/, bool /*readHeader*/) {
-  throw std::logic_error("reading a SWF document from XML is not available yet");
-}
-
 }  // namespace glint

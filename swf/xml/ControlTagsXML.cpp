@@ -87,14 +87,21 @@ void TSWFSetTabIndex::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
   TabIndex = ReadXMLInt<std::uint16_t>(node, "TabIndex");
 }
 
+// The flag bits this library does not model (0x08 marks an ActionScript 3 movie) and the reserved
+// bytes are written only when a file had them set, so that such a movie does not change its kind
+// on the way through XML.
 void TSWFFileAttributes::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
   node.SetAttributeBool("HasMetadata", HasMetadata);
   node.SetAttributeBool("UseNetwork", UseNetwork);
+  if (OtherFlags != 0) node.SetAttributeInt("OtherFlags", OtherFlags);
+  if (ReservedBytes != 0) node.SetAttributeInt("ReservedBytes", ReservedBytes);
 }
 
 void TSWFFileAttributes::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
   HasMetadata = ReadXMLBool(node, "HasMetadata");
   UseNetwork = ReadXMLBool(node, "UseNetwork");
+  OtherFlags = ReadXMLIntOr<std::uint8_t>(node, "OtherFlags", 0) & ~(kHasMetadata | kUseNetwork);
+  ReservedBytes = static_cast<std::uint32_t>(FindXMLInt(node, "ReservedBytes", 0, 0xFFFFFF).value_or(0));
 }
 
 void TSWFMetadata::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {

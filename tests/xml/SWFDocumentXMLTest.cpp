@@ -323,6 +323,16 @@ TEST(ControlTagsXML, ReadingDefaultsAndAlternatives) {
   TSWFExportAssets exports;
   exports.ReadFromXML(n[5], settings);
   EXPECT_EQ(exports.Assets, (std::vector<TSWFAsset>{{"n", 1}, {"m", 2}}));
+  // Flag bits of a file that the fields do not model survive, so an ActionScript 3 movie stays one.
+  TSWFFileAttributes as3;
+  as3.UseNetwork = true;
+  as3.OtherFlags = 0x08;
+  TXMLNode fa = doc.DocumentElement().AddChild("FileAttributes");
+  as3.WriteToXML(fa, settings);
+  EXPECT_EQ(fa.XMLText(), R"(<FileAttributes HasMetadata="False" UseNetwork="True" OtherFlags="8"/>)");
+  TSWFFileAttributes back;
+  back.ReadFromXML(fa, settings);
+  EXPECT_EQ(back.ToBytes(), as3.ToBytes());
   TXMLDocument bad;
   bad.LoadFromString(R"(<SWF><FrameLabel/><ScriptLimits MaxRecursionDepth="1"/><SetTabIndex Depth="70000" TabIndex="1"/></SWF>)");
   std::vector<TXMLNode> b = bad.DocumentElement().Children();
