@@ -1,5 +1,6 @@
 // The reader's XML side: a whole movie from an "SWF" element, and back.
 #include "swf/read/SWFStreams.h"
+#include "swf/tags/DisplayListTags.h"
 #include "swf/xml/SWFDocumentXML.h"
 
 namespace glint {
@@ -30,7 +31,11 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
     }
     TagList.push_back(std::move(rec));
   };
-  TSWFXMLReadResult result = ReadSWFXML(node, *this, readHeader, XMLSettings(), add);
+  // Tags whose form depends on the movie's version learn it before they read themselves.
+  auto prepare = [this](TSWFObject& tag) {
+    if (auto* place = dynamic_cast<TSWFPlaceObject2*>(&tag)) place->SWFVersion = Version();
+  };
+  TSWFXMLReadResult result = ReadSWFXML(node, *this, readHeader, XMLSettings(), add, prepare);
   xmlErrors_ = std::move(result.Errors);
   xmlErrorReasons_ = std::move(result.Reasons);
   return result.Found && result.AllRead;
