@@ -72,19 +72,23 @@ void BM_MovieBuildTimeline(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieBuildTimeline)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_MovieMakeAndSave(benchmark::State& state) {
-  auto movie = LargeMovie(static_cast<int>(state.range(0)));
-  movie->SetCompressed(state.range(1) != 0);
+// MakeStream and SaveToStream of a built movie; range(1) != 0 compresses.
+void MakeAndSave(benchmark::State& state, TFlashMovie& movie) {
+  movie.SetCompressed(state.range(1) != 0);
   std::size_t size = 0;
   for (auto _ : state) {
-    movie->MakeStream();
+    movie.MakeStream();
     TMemoryStream file;
-    movie->SaveToStream(file);
+    movie.SaveToStream(file);
     size = file.Size();
     benchmark::DoNotOptimize(file.Data());
   }
   state.counters["file_KB"] = static_cast<double>(size) / 1024.0;
   PeakMemory(state);
+}
+
+void BM_MovieMakeAndSave(benchmark::State& state) {
+  MakeAndSave(state, *LargeMovie(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_MovieMakeAndSave)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
@@ -121,18 +125,7 @@ void BM_ShapeMovieBuild(benchmark::State& state) {
 BENCHMARK(BM_ShapeMovieBuild)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ShapeMovieMakeAndSave(benchmark::State& state) {
-  auto movie = ShapeMovie(static_cast<int>(state.range(0)));
-  movie->SetCompressed(state.range(1) != 0);
-  std::size_t size = 0;
-  for (auto _ : state) {
-    movie->MakeStream();
-    TMemoryStream file;
-    movie->SaveToStream(file);
-    size = file.Size();
-    benchmark::DoNotOptimize(file.Data());
-  }
-  state.counters["file_KB"] = static_cast<double>(size) / 1024.0;
-  PeakMemory(state);
+  MakeAndSave(state, *ShapeMovie(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ShapeMovieMakeAndSave)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
