@@ -1,5 +1,6 @@
 #include "movie/FlashPlaceObject.h"
 
+#include <climits>
 #include <initializer_list>
 #include <numbers>
 #include <utility>
@@ -32,6 +33,13 @@ void CopyShadow(TSWFShadowFilter& f, const TFlashFilterSettings& s) {
   f.InnerShadow = s.Inner;
   f.Knockout = s.Knockout;
   f.CompositeSource = !s.HideObject;
+}
+
+// A coordinate times its unit factor (plus an offset), in twips.
+std::int32_t Twips(std::int64_t v, std::int64_t factor, std::int64_t offset = 0) {
+  const std::int64_t t = v * factor + offset;
+  if (t > INT32_MAX || t < INT32_MIN) throw ESWFRangeError("placement translation beyond the 32-bit twips range");
+  return static_cast<std::int32_t>(t);
 }
 
 }  // namespace
@@ -87,23 +95,19 @@ std::int32_t TFlashPlaceObject::CoordFactorOrThrow(const char* operation) const 
 void TFlashPlaceObject::SetTranslate(std::int32_t x, std::int32_t y) {
   const std::int32_t f = CoordFactorOrThrow("SetTranslate");
   if (x == 0 && y == 0 && !placeTag_->HasMatrix && !placeTag_->RemoveDepth) return;
-  placeTag_->Matrix().SetTranslate(x * f, y * f);
+  placeTag_->Matrix().SetTranslate(Twips(x, f), Twips(y, f));
 }
 
 void TFlashPlaceObject::SetPosition(std::int32_t x, std::int32_t y) {
   const std::int32_t f = CoordFactorOrThrow("SetPosition");
   if (x == 0 && y == 0 && !placeTag_->HasMatrix && !placeTag_->RemoveDepth) return;
-  std::int32_t tx = x * f, ty = y * f;
-  if (visual_) {
-    tx += visual_->OffsetX;
-    ty += visual_->OffsetY;
-  }
-  placeTag_->Matrix().SetTranslate(tx, ty);
+  const std::int32_t dx = visual_ ? visual_->OffsetX : 0, dy = visual_ ? visual_->OffsetY : 0;
+  placeTag_->Matrix().SetTranslate(Twips(x, f, dx), Twips(y, f, dy));
 }
 
 void TFlashPlaceObject::SetTranslateY(std::int32_t y) {
   const std::int32_t f = visual_ ? visual_->UnitFactor() : Owner() ? Owner()->CoordFactor() : 1;
-  placeTag_->Matrix().TranslateY = y * f;
+  placeTag_->Matrix().TranslateY = Twips(y, f);
 }
 
 void TFlashPlaceObject::SetBlendMode(std::uint8_t mode) {

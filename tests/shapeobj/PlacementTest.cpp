@@ -129,6 +129,8 @@ TEST(Placement, TranslationRules) {
   EXPECT_THROW(loose.SetPosition(1, 1), std::logic_error);
   EXPECT_THROW(loose.SetTranslate(1, 1), std::logic_error);
   EXPECT_FALSE(loose.PlaceTag().HasMatrix);
+  // A translation that does not fit the 32-bit twips field is refused rather than wrapped.
+  EXPECT_THROW(p.SetTranslate(200'000'000, 0), ESWFRangeError);
 }
 
 // A visual object that answers as a sprite, so that its placements carry clip events.
