@@ -358,8 +358,9 @@ void TFlashFont::WriteToStream(TBitsEngine& be) {
   tag->HasLayout = layout;
   tag->ShiftJIS = EncodingType == kEncodingShiftJIS;
   tag->SmallText = SmallText;
-  tag->ANSI = EncodingType == kEncodingANSI;
   tag->WideCodes = Font3 || EncodingType == kEncodingUnicode || UsesWideCodes();
+  // Codes are 8-bit code-page codes only when they are not wide.
+  tag->ANSI = EncodingType == kEncodingANSI && !tag->WideCodes;
   tag->Italic = Italic;
   tag->Bold = Bold;
   tag->LanguageCode = LanguageCode;

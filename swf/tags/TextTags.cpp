@@ -17,7 +17,9 @@ std::int16_t CheckOffset(std::int64_t v, const char* what) {
   return static_cast<std::int16_t>(v);
 }
 
-void WriteTextRecord(TBitsEngine& be, const TSWFTextRecord& r, std::size_t first, std::size_t count,
+// Writes the header of r (with the X offset given) and the entries first..first+count-1.
+void WriteTextRecord(TBitsEngine& be, const TSWFTextRecord& r, const std::vector<TSWFGlyphEntry>& entries,
+                     std::size_t first, std::size_t count,
                      bool hasXOffset, std::int64_t xOffset, bool hasAlpha, std::uint8_t glyphBits,
                      std::uint8_t advanceBits) {
   const TSWFRGBA* color = r.HasColor ? r.TextColorIfAny() : nullptr;
@@ -32,8 +34,8 @@ void WriteTextRecord(TBitsEngine& be, const TSWFTextRecord& r, std::size_t first
   if (r.HasFont) be.WriteWord(r.TextHeight);
   be.WriteByte(static_cast<std::uint8_t>(count));
   for (std::size_t i = first; i < first + count; ++i) {
-    be.WriteBits(r.GlyphEntries[i].GlyphIndex, glyphBits);
-    be.WriteBits(static_cast<std::uint32_t>(r.GlyphEntries[i].GlyphAdvance), advanceBits);
+    be.WriteBits(entries[i].GlyphIndex, glyphBits);
+    be.WriteBits(static_cast<std::uint32_t>(entries[i].GlyphAdvance), advanceBits);
   }
   be.FlushLastByte();
 }
@@ -108,11 +110,11 @@ void TSWFDefineText::WriteTagBody(TBitsEngine& be) {
     do {
       const std::size_t count = std::min(n - first, kMaxRecordGlyphs);
       if (first == 0) {
-        WriteTextRecord(be, r, 0, count, r.HasXOffset, r.XOffset, HasAlpha, GlyphBits, AdvanceBits);
+        WriteTextRecord(be, r, r.GlyphEntries, 0, count, r.HasXOffset, r.XOffset, HasAlpha, GlyphBits, AdvanceBits);
       } else {
         // A continuation: same font and colour, placed where the glyphs before it ended.
         TSWFTextRecord cont;
-        WriteTextRecord(be, cont, first, count, true, x, HasAlpha, GlyphBits, AdvanceBits);
+        WriteTextRecord(be, cont, r.GlyphEntries, first, count, true, x, HasAlpha, GlyphBits, AdvanceBits);
       }
       for (std::size_t i = first; i < first + count; ++i) x += r.GlyphEntries[i].GlyphAdvance;
       first += count;
