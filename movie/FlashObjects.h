@@ -5,3 +5,6 @@
 #include "movie/FlashMovie.h"
 #include "movie/FlashObject.h"
 #include "movie/FlashText.h"
+#include "movie/FlashPlaceObject.h"
+#include "movie/FlashShape.h"
+#include "movie/FlashVisualObject.h"

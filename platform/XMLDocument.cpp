@@ -228,6 +228,12 @@ TXMLNode TXMLNode::Child(int index) const {
   return TXMLNode(child);
 }
 
+std::vector<TXMLNode> TXMLNode::Children() const {
+  std::vector<TXMLNode> children;
+  for (pugi::xml_node child : node_.children()) children.emplace_back(child);
+  return children;
+}
+
 TXMLNode TXMLNode::FirstChild(std::string_view name) const {
   return TXMLNode(node_.child(std::string(name).c_str()));
 }

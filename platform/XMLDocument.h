@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -78,9 +79,11 @@ class TXMLNode {
   void SetAttributeFloat(std::string_view name, double value);  // see FloatToXMLText
   void SetAttributeBool(std::string_view name, bool value);     // "True" or "False"
 
-  // Children in document order: elements, text and CDATA nodes.
+  // Children in document order: elements, text and CDATA nodes. Child(index) walks from the first
+  // child, so loops over many children should take Children() once instead.
   int ChildCount() const;
   TXMLNode Child(int index) const;                 // null when out of range
+  std::vector<TXMLNode> Children() const;
   TXMLNode FirstChild(std::string_view name) const;  // first child element of that exact name
   void RemoveAll();                                // removes every child (attributes stay)
   TXMLNode AddChild(std::string_view name);        // new element appended at the end

@@ -494,10 +494,16 @@ void TSWFStyleChangeRecord::WriteToStream(TBitsEngine& be, TShapeWriteState& st)
   HasAlpha = st.Format.HasAlpha;
   NumFillBits = st.FillBits;
   NumLineBits = st.LineBits;
-  // Without styles of a kind there is no index field to write (its width is 0 bits).
-  bool fill0 = StateFillStyle0 && (StateNewStyles || st.FillBits > 0);
-  bool fill1 = StateFillStyle1 && (StateNewStyles || st.FillBits > 0);
-  bool line = StateLineStyle && (StateNewStyles || st.LineBits > 0);
+  auto fits = [](std::uint16_t value, std::uint8_t bits) { return (value >> bits) == 0; };
+  // Index fields are read before the record's new styles, with the widths of the styles in force.
+  // Without new styles, a kind of style that does not exist has no index field (0 bits). With new
+  // styles, an index too wide for the old field goes into a second record after them.
+  bool fill0 = StateFillStyle0 && (StateNewStyles ? fits(Fill0, st.FillBits) : st.FillBits > 0);
+  bool fill1 = StateFillStyle1 && (StateNewStyles ? fits(Fill1, st.FillBits) : st.FillBits > 0);
+  bool line = StateLineStyle && (StateNewStyles ? fits(Line, st.LineBits) : st.LineBits > 0);
+  bool laterFill0 = StateNewStyles && StateFillStyle0 && !fill0;
+  bool laterFill1 = StateNewStyles && StateFillStyle1 && !fill1;
+  bool laterLine = StateNewStyles && StateLineStyle && !line;
   bool move = StateMoveTo;
   std::int32_t x = X, y = Y;
   if (!move && !StateNewStyles && !fill0 && !fill1 && !line) {
@@ -506,12 +512,24 @@ void TSWFStyleChangeRecord::WriteToStream(TBitsEngine& be, TShapeWriteState& st)
     x = st.PenX;
     y = st.PenY;
   }
-  be.WriteBit(false);
-  be.WriteBit(StateNewStyles);
-  be.WriteBit(line);
-  be.WriteBit(fill1);
-  be.WriteBit(fill0);
-  be.WriteBit(move);
+  auto flags = [&be](bool newStyles, bool l, bool f1, bool f0, bool m) {
+    be.WriteBit(false);
+    be.WriteBit(newStyles);
+    be.WriteBit(l);
+    be.WriteBit(f1);
+    be.WriteBit(f0);
+    be.WriteBit(m);
+  };
+  auto indexes = [&](bool f0, bool f1, bool l) {
+    auto index = [&](std::uint16_t value, std::uint8_t bits) {
+      if (!fits(value, bits)) throw ESWFRangeError("style index " + std::to_string(value) + " beyond the shape's styles");
+      be.WriteBits(value, bits);
+    };
+    if (f0) index(Fill0, st.FillBits);
+    if (f1) index(Fill1, st.FillBits);
+    if (l) index(Line, st.LineBits);
+  };
+  flags(StateNewStyles, line, fill1, fill0, move);
   if (move) {
     int m = GetSignedBitsCount(MaxAbsValue(x, y));
     if (m > 31) throw ESWFRangeError("move target beyond the 31-bit range");
@@ -521,19 +539,20 @@ void TSWFStyleChangeRecord::WriteToStream(TBitsEngine& be, TShapeWriteState& st)
     st.PenX = x;
     st.PenY = y;
   }
-  if (fill0) be.WriteBits(Fill0, st.FillBits);
-  if (fill1) be.WriteBits(Fill1, st.FillBits);
-  if (line) be.WriteBits(Line, st.LineBits);
-  if (StateNewStyles) {
-    auto& fills = NewFillStyles();
-    auto& lines = NewLineStyles();
-    WriteStyleArrays(be, fills, lines, st.Format);
-    NumFillBits = StyleIndexBits(fills.size());
-    NumLineBits = StyleIndexBits(lines.size());
-    be.WriteBits(NumFillBits, 4);
-    be.WriteBits(NumLineBits, 4);
-    st.FillBits = NumFillBits;
-    st.LineBits = NumLineBits;
+  indexes(fill0, fill1, line);
+  if (!StateNewStyles) return;
+  auto& fills = NewFillStyles();
+  auto& lines = NewLineStyles();
+  WriteStyleArrays(be, fills, lines, st.Format);
+  NumFillBits = StyleIndexBits(fills.size());
+  NumLineBits = StyleIndexBits(lines.size());
+  be.WriteBits(NumFillBits, 4);
+  be.WriteBits(NumLineBits, 4);
+  st.FillBits = NumFillBits;
+  st.LineBits = NumLineBits;
+  if (laterFill0 || laterFill1 || laterLine) {
+    flags(false, laterLine, laterFill1, laterFill0, false);
+    indexes(laterFill0, laterFill1, laterLine);
   }
 }
 

@@ -14,13 +14,16 @@ std::uint8_t TSWFDefineShape::MinVersion() const {
 }
 
 TShapeStyleFormat TSWFDefineShape::StyleFormat() const {
+  // Players take the colour format from the tag code (RGB up to DefineShape2, RGBA from
+  // DefineShape3), so the code decides it for the known codes.
   TShapeStyleFormat fmt;
   fmt.HasAlpha = HasAlpha;
   switch (TagCode) {
-    case 2: fmt.ShapeVersion = 1; break;
-    case 22: fmt.ShapeVersion = 2; break;
-    case 83: fmt.ShapeVersion = 4; break;
-    default: fmt.ShapeVersion = 3; break;
+    case 2: fmt = {false, 1}; break;
+    case 22: fmt = {false, 2}; break;
+    case 32: fmt = {true, 3}; break;
+    case 83: fmt = {true, 4}; break;
+    default: break;
   }
   return fmt;
 }
@@ -44,6 +47,7 @@ void TSWFDefineShape::WriteTagBody(TBitsEngine& be) {
   WriteExtraHeader(be);
   TShapeWriteState st;
   st.Format = StyleFormat();
+  HasAlpha = st.Format.HasAlpha;
   WriteStyleArrays(be, FillStyles, LineStyles, st.Format);
   st.FillBits = StyleIndexBits(FillStyles.size());
   st.LineBits = StyleIndexBits(LineStyles.size());
@@ -58,6 +62,7 @@ void TSWFDefineShape::ReadFromStream(TBitsEngine& be) {
   ShapeBounds.SetRect(be.ReadRect());
   ReadExtraHeader(be);
   TShapeStyleFormat fmt = StyleFormat();
+  HasAlpha = fmt.HasAlpha;
   ReadStyleArrays(be, FillStyles, LineStyles, fmt);
   std::uint8_t bits = be.ReadByte();
   Edges.clear();

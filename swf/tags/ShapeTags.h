@@ -1,5 +1,5 @@
 // Shape tags: DefineShape 1 to 4. The body's encoding follows the tag code (alpha colours, extended
-// style counts, LINESTYLE2) together with HasAlpha; the class only adds DefineShape4's header.
+// style counts, LINESTYLE2); the class only adds DefineShape4's header.
 #pragma once
 
 #include "swf/tags/SWFObject.h"
@@ -17,12 +17,13 @@ class TSWFDefineShape : public TSWFObject {
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
 
-  // The record and style encoding of this tag: HasAlpha and the generation given by TagCode.
+  // The record and style encoding of this tag, given by TagCode (HasAlpha only matters for codes
+  // other than 2, 22, 32 and 83).
   TShapeStyleFormat StyleFormat() const;
 
   TSWFShapeRecordList Edges;
   TSWFFillStyleList FillStyles;
-  bool HasAlpha;
+  bool HasAlpha;  // colours with alpha; made to match the tag code when written or read
   TSWFLineStyleList LineStyles;
   TSWFRect ShapeBounds;
   std::uint16_t CharacterId = 0;

@@ -1,5 +1,6 @@
 #include "platform/Fonts.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "Scratch.h"
 
 namespace glint {
 namespace {
@@ -286,9 +288,162 @@ TEST(FontWidths, ABCWidthsAndExtents) {
   EXPECT_GT(font.CharABCWidths(U'\u3042').Advance(), 0) << "a missing character measures as the missing glyph";
 }
 
+// ---- cubic outlines ----
+
+// A PostScript Type 1 font written on the fly: its outlines are cubic, as CFF outlines are, so it
+// takes the conversion path without an OpenType CFF font installed. Glyph "O": a straight bottom,
+// one cubic side, a straight top. Glyph "D": a straight stem, then one cubic back to the start.
+class CubicFont : public ::testing::Test {
+ protected:
+  using TBytes = std::vector<std::uint8_t>;
+
+  static void Number(TBytes& b, int v) {
+    if (v >= -107 && v <= 107) {
+      b.push_back(static_cast<std::uint8_t>(v + 139));
+    } else if (v >= 108 && v <= 1131) {
+      b.push_back(static_cast<std::uint8_t>((v - 108) / 256 + 247));
+      b.push_back(static_cast<std::uint8_t>((v - 108) % 256));
+    } else {
+      ASSERT_TRUE(v >= -1131 && v <= -108);
+      b.push_back(static_cast<std::uint8_t>((-v - 108) / 256 + 251));
+      b.push_back(static_cast<std::uint8_t>((-v - 108) % 256));
+    }
+  }
+
+  static TBytes Encrypt(const TBytes& plain, std::uint16_t r) {
+    TBytes out;
+    for (std::uint8_t p : plain) {
+      auto c = static_cast<std::uint8_t>(p ^ (r >> 8));
+      out.push_back(c);
+      r = static_cast<std::uint16_t>((c + r) * 52845u + 22719u);
+    }
+    return out;
+  }
+
+  // Operators: 13 hsbw, 21 rmoveto, 5 rlineto, 8 rrcurveto, 9 closepath, 14 endchar.
+  static TBytes CharString(std::initializer_list<std::pair<std::vector<int>, int>> ops) {
+    TBytes b(4, 0);
+    for (const auto& [args, op] : ops) {
+      for (int a : args) Number(b, a);
+      b.push_back(static_cast<std::uint8_t>(op));
+    }
+    return Encrypt(b, 4330);
+  }
+
+  static void SetUpTestSuite() {
+    std::string priv =
+        "dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
+        "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n/lenIV 4 def\n"
+        "/MinFeature{16 16}def\n/password 5839 def\n/BlueValues [] def\n/Subrs 0 array\nND\n"
+        "2 index /CharStrings 3 dict dup begin\n";
+    TBytes plain(4, 0);
+    plain.insert(plain.end(), priv.begin(), priv.end());
+    auto add = [&](const std::string& name, const TBytes& charString) {
+      std::string head = "/" + name + " " + std::to_string(charString.size()) + " RD ";
+      plain.insert(plain.end(), head.begin(), head.end());
+      plain.insert(plain.end(), charString.begin(), charString.end());
+      plain.insert(plain.end(), {' ', 'N', 'D', '\n'});
+    };
+    add(".notdef", CharString({{{0, 500}, 13}, {{}, 14}}));
+    add("O", CharString({{{0, 800}, 13}, {{100, 0}, 21}, {{400, 0}, 5}, {{200, 0, 200, 700, 0, 700}, 8},
+                         {{-400, 0}, 5}, {{}, 9}, {{}, 14}}));
+    add("D", CharString({{{0, 800}, 13}, {{100, 0}, 21}, {{0, 700}, 5}, {{500, 0, 500, -700, -1000, 0}, 8},
+                         {{}, 9}, {{}, 14}}));
+    std::string tail = "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
+                       "mark currentfile closefile\n";
+    plain.insert(plain.end(), tail.begin(), tail.end());
+
+    std::string text =
+        "%!PS-AdobeFont-1.0: GlintCubicTest 001.000\n11 dict begin\n/FontInfo 3 dict dup begin\n"
+        "/FamilyName (Glint Cubic Test) readonly def\n/FullName (Glint Cubic Test) readonly def\n"
+        "/Weight (Regular) readonly def\nend readonly def\n/FontName /GlintCubicTest def\n/PaintType 0 def\n"
+        "/FontType 1 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/Encoding StandardEncoding def\n"
+        "/FontBBox {0 -200 800 800} readonly def\ncurrentdict end\ncurrentfile eexec\n";
+    const char* digits = "0123456789abcdef";
+    for (std::uint8_t c : Encrypt(plain, 55665)) {
+      text += digits[c >> 4];
+      text += digits[c & 15];
+    }
+    text += "\n";
+    for (int i = 0; i < 8; ++i) text += std::string(64, '0') + "\n";
+    text += "cleartomark\n";
+    path_ = test::WriteScratch("cubic-test.pfa", text);
+    added_ = FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path_.c_str())) == FcTrue;
+  }
+
+  void SetUp() override {
+    if (!added_) GTEST_SKIP() << "fontconfig refuses Type 1 fonts here";
+  }
+
+  static inline std::string path_;
+  static inline bool added_ = false;
+};
+
+TPointD Cubic(TPointD p0, TPointD c1, TPointD c2, TPointD p3, double t);
+
+double DistanceToCubic(TPointD p0, TPointD c1, TPointD c2, TPointD p3, TPointD q) {
+  double best = std::numeric_limits<double>::max();
+  for (int i = 0; i <= 20000; ++i) {
+    TPointD s = Cubic(p0, c1, c2, p3, i / 20000.0);
+    best = std::min(best, std::hypot(s.X - q.X, s.Y - q.Y));
+  }
+  return best;
+}
+
+TPointD D(TFixedPoint p) { return {p.X / 65536.0, p.Y / 65536.0}; }
+
+TEST_F(CubicFont, CubicSidesBecomeQuadraticsOnTheCurve) {
+  TFont font(Request("Glint Cubic Test"));
+  ASSERT_FALSE(font.IsFallback()) << font.FamilyName();
+  ASSERT_EQ(font.FilePath(), path_);
+  const double k = 1024.0 / 1000;  // 1000-unit design em at 1024 pixels
+  struct TGlyphCase {
+    char32_t ch;
+    TPointD p0, c1, c2, p3;  // the cubic in design units
+  };
+  const TGlyphCase glyphs[] = {
+      {U'O', {500, 0}, {700, 0}, {900, 700}, {900, 1400}},
+      {U'D', {100, 700}, {600, 700}, {1100, 0}, {100, 0}},  // ends on the contour's start
+  };
+  for (const TGlyphCase& g : glyphs) {
+    SCOPED_TRACE(static_cast<char>(g.ch));
+    TPointD p0{g.p0.X * k, g.p0.Y * k}, c1{g.c1.X * k, g.c1.Y * k}, c2{g.c2.X * k, g.c2.Y * k}, p3{g.p3.X * k, g.p3.Y * k};
+    TGlyphOutline outline = font.GlyphOutline(g.ch);
+    ASSERT_EQ(outline.size(), 1u);
+    const TOutlineContour& contour = outline[0];
+    EXPECT_NEAR(D(contour.Start).X, 100 * k, 1e-3);
+    EXPECT_NEAR(D(contour.Start).Y, 0, 1e-3);
+    int pieces = 0;
+    TPointD pen = D(contour.Start);
+    for (const TOutlineRecord& r : contour.Records) {
+      if (r.Type == TOutlineRecordType::Line) {
+        pen = D(r.Points.back());
+        continue;
+      }
+      ASSERT_EQ(r.Points.size(), 2u) << "one quadratic per record";
+      TPointD c = D(r.Points[0]), end = D(r.Points[1]);
+      TPointD mid{(pen.X + 2 * c.X + end.X) / 4, (pen.Y + 2 * c.Y + end.Y) / 4};
+      EXPECT_LT(DistanceToCubic(p0, c1, c2, p3, end), 0.01) << "piece ends lie on the cubic";
+      EXPECT_LT(DistanceToCubic(p0, c1, c2, p3, mid), 0.15) << "and the pieces stay near it";
+      pen = end;
+      ++pieces;
+    }
+    EXPECT_GE(pieces, 4);
+    EXPECT_LE(pieces, 32);
+    EXPECT_NEAR(pen.X, g.ch == U'O' ? 500 * k : p3.X, 1e-3);
+  }
+  TGlyphOutline d = font.GlyphOutline(U'D');
+  EXPECT_EQ(d[0].Records.back().Type, TOutlineRecordType::QSpline);
+  EXPECT_EQ(d[0].Records.back().Points.back(), d[0].Start) << "the closing curve ends exactly on the start";
+  TABCWidths o = font.CharABCWidths(U'O');
+  EXPECT_EQ(o.Advance(), 819);  // 800 design units
+  EXPECT_EQ(o.A, 102);
+  EXPECT_EQ(o.A + o.B, 922) << "the black box reaches the cubic's extreme x = 900 units";
+}
+
 // ---- cubic to quadratic ----
 
-TPointD CubicAt(TPointD p0, TPointD c1, TPointD c2, TPointD p3, double t) {
+TPointD Cubic(TPointD p0, TPointD c1, TPointD c2, TPointD p3, double t) {
   double u = 1 - t;
   return {u * u * u * p0.X + 3 * u * u * t * c1.X + 3 * u * t * t * c2.X + t * t * t * p3.X,
           u * u * u * p0.Y + 3 * u * u * t * c1.Y + 3 * u * t * t * c2.Y + t * t * t * p3.Y};
@@ -309,7 +464,7 @@ TEST(CubicToQuadratics, PiecesFollowTheCurveWithinTolerance) {
       EXPECT_EQ(pieces.back().Y, p[3].Y);
       // Every point of the quadratic chain lies near the cubic (sampled densely).
       std::vector<TPointD> cubic;
-      for (int i = 0; i <= 4000; ++i) cubic.push_back(CubicAt(p[0], p[1], p[2], p[3], i / 4000.0));
+      for (int i = 0; i <= 4000; ++i) cubic.push_back(Cubic(p[0], p[1], p[2], p[3], i / 4000.0));
       TPointD from = p[0];
       double worst = 0;
       for (std::size_t k = 0; k < pieces.size(); k += 2) {

@@ -12,20 +12,13 @@
 #include <string>
 
 #include "platform/Streams.h"
-#include "support/TestSupport.h"
+#include "Scratch.h"
 
 namespace glint {
 namespace {
 
-std::string TempPath(const std::string& name) {
-  auto dir = std::filesystem::path(test::OutputDir()) / "platform";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
+using test::ScratchPath;
+using test::WriteScratch;
 
 // ---- round trip ----
 
@@ -48,10 +41,10 @@ TEST(XMLDocument, RoundTripThroughFileKeepsNamesAttributesTextAndCData) {
     root.AddChild("Script").AddCDATA(cdata);
     TXMLNode empty = root.AddChild("ShowFrame");
     empty.SetAttribute("Empty", "");
-    doc.SaveToFile(TempPath("roundtrip.xml"));
+    doc.SaveToFile(ScratchPath("roundtrip.xml"));
   }
   TXMLDocument doc;
-  doc.LoadFromFile(TempPath("roundtrip.xml"));
+  doc.LoadFromFile(ScratchPath("roundtrip.xml"));
   TXMLNode root = doc.DocumentElement();
   ASSERT_TRUE(root);
   EXPECT_EQ(root.Name(), "SWF");
@@ -102,6 +95,9 @@ TEST(XMLDocument, NodeOperations) {
   EXPECT_EQ(a.Child(2).NodeType(), TXMLNodeType::Text);
   EXPECT_EQ(a.Child(2).Name(), "");
   EXPECT_EQ(a.Child(3).NodeType(), TXMLNodeType::Element);
+  std::vector<TXMLNode> children = a.Children();
+  ASSERT_EQ(children.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(children[i], a.Child(i));
 
   TXMLNode b = a.FirstChild("b");
   EXPECT_EQ(b.Text(), "onetwo") << "element text gathers all text below it";
@@ -209,8 +205,7 @@ TEST(XMLDocument, MalformedFileNamesFileLineAndColumn) {
       {"empty", "", 1, 1},
   };
   for (const TMalformedCase& c : cases) {
-    std::string path = TempPath(std::string("bad-") + c.name + ".xml");
-    WriteText(path, c.text);
+    std::string path = WriteScratch(std::string("bad-") + c.name + ".xml", c.text);
     TXMLDocument doc;
     try {
       doc.LoadFromFile(path);
@@ -228,14 +223,13 @@ TEST(XMLDocument, MalformedFileNamesFileLineAndColumn) {
 
 TEST(XMLDocument, MissingFileIsAnXMLError) {
   TXMLDocument doc;
-  EXPECT_THROW(doc.LoadFromFile(TempPath("does-not-exist.xml")), EXMLError);
-  EXPECT_THROW(doc.SaveToFile(TempPath("no-such-dir/x.xml")), EXMLError);
+  EXPECT_THROW(doc.LoadFromFile(ScratchPath("does-not-exist.xml")), EXMLError);
+  EXPECT_THROW(doc.SaveToFile(ScratchPath("no-such-dir/x.xml")), EXMLError);
 }
 
 // External and internal entities must never be expanded: no file is read, nothing grows.
 TEST(XMLDocument, EntitiesAreNotResolved) {
-  const std::string secret = TempPath("secret.txt");
-  WriteText(secret, "TOPSECRET");
+  const std::string secret = WriteScratch("secret.txt", "TOPSECRET");
   const std::string samples[] = {
       "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>\n<r a=\"&xxe;\">&xxe;</r>",
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]>\n<r>&xxe;</r>",
@@ -243,8 +237,7 @@ TEST(XMLDocument, EntitiesAreNotResolved) {
       "<!DOCTYPE r [<!ENTITY a \"TOPSECRETTOPSECRET\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n<r>&b;</r>",
   };
   for (const std::string& xml : samples) {
-    std::string path = TempPath("xxe.xml");
-    WriteText(path, xml);
+    std::string path = WriteScratch("xxe.xml", xml);
     TXMLDocument doc;
     doc.LoadFromFile(path);
     TXMLNode r = doc.DocumentElement();
@@ -335,7 +328,7 @@ TEST(XMLValueText, CLocaleWithDecimalComma) {
     }
   if (!chosen) {
     // Not installed: compile one into the test folder when the locale sources are at hand.
-    std::string dir = TempPath("locales");
+    std::string dir = ScratchPath("locales");
     std::filesystem::create_directories(dir);
     std::string command = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
     if (std::filesystem::exists(dir + "/de_DE.UTF-8/LC_NUMERIC") || std::system(command.c_str()) == 0) {

@@ -543,6 +543,33 @@ TEST(ShapeReading, MalformedBodiesAreFormatErrors) {
   EXPECT_NO_THROW(ReadShape(32, good));
 }
 
+TEST(ShapeReading, DamagedBodiesNeverReadPastTheBody) {
+  // Every truncation and every single-byte change of a rich DefineShape4 body either reads or
+  // fails with a format error; nothing else escapes and nothing reads beyond the body.
+  auto s = NewShape(83);
+  AddFocal(*s);
+  AddBitmap(*s);
+  AddLine2Miter(*s);
+  AddLine2Filled(*s);
+  AddOutline(*s, true);
+  auto good = ShapeBody(*s);
+  auto attempt = [](const std::vector<std::uint8_t>& body) {
+    try {
+      std::uint64_t end = 0;
+      ReadShape(83, body, 4, &end);
+      EXPECT_LE(end, body.size());
+    } catch (const ESWFFormatError&) {
+    }
+  };
+  for (std::size_t n = 0; n < good.size(); ++n) attempt(std::vector<std::uint8_t>(good.begin(), good.begin() + n));
+  for (std::size_t i = 0; i < good.size(); ++i)
+    for (std::uint8_t x : {0x01, 0x10, 0x80, 0xFF}) {
+      auto bad = good;
+      bad[i] ^= x;
+      attempt(bad);
+    }
+}
+
 TEST(ShapeReading, TrailingBytesOfTheBodyAreSkipped) {
   auto s = NewShape(22);
   AddSolid(*s);
@@ -567,6 +594,62 @@ TEST(ShapeTags, VersionsFollowTheTagCode) {
   EXPECT_EQ(asShape2.MinVersion(), 2);
   EXPECT_FALSE(TSWFDefineShape2().HasAlpha);
   EXPECT_TRUE(TSWFDefineShape3().HasAlpha);
+}
+
+TEST(ShapeTags, ColourFormatFollowsTheTagCode) {
+  struct {
+    std::uint16_t code;
+    bool hasAlphaField;
+    std::size_t fillBytes;  // type byte and colour
+  } cases[] = {{32, false, 5}, {83, false, 5}, {22, true, 4}, {2, true, 4}};
+  for (const auto& c : cases) {
+    auto s = NewShape(c.code);
+    s->ShapeBounds.SetRect({});
+    s->HasAlpha = c.hasAlphaField;
+    AddSolid(*s);
+    auto body = ShapeBody(*s);
+    std::size_t at = c.code == 83 ? 5 : 3;
+    EXPECT_EQ(body[at + 1 + c.fillBytes], 0) << c.code << ": the line count follows the fill";
+    auto back = ReadShape(c.code, body);
+    auto& fill = dynamic_cast<TSWFColorFill&>(*back->FillStyles[0]);
+    EXPECT_EQ(fill.Color.A(), c.fillBytes == 5 ? 0x80 : 0xFF) << c.code;
+    EXPECT_EQ(back->HasAlpha, c.fillBytes == 5);
+  }
+}
+
+TEST(ShapeRecordEncoding, IndexesOfNewStylesTooWideForTheOldFieldFollowInASecondRecord) {
+  // The shape has no fills, so the index field before the new styles is 0 bits wide: the index
+  // of the new fill must not be lost.
+  TSWFShapeRecordList list;
+  auto change = std::make_unique<TSWFStyleChangeRecord>();
+  for (int i = 0; i < 3; ++i) change->NewFillStyles().push_back(std::make_unique<TSWFColorFill>());
+  change->SetFill0(3);
+  change->SetLine(0);
+  change->SetMoveTo(10, 10);
+  list.push_back(std::move(change));
+  list.push_back(std::make_unique<TSWFStraightEdgeRecord>(100, 0));
+  auto back = WriteAndRead(22, std::move(list), 0, 1);
+  ASSERT_EQ(back.size(), 4u);
+  auto& first = As<TSWFStyleChangeRecord>(back[0]);
+  EXPECT_TRUE(first.StateNewStyles && first.StateMoveTo && first.StateLineStyle);
+  EXPECT_FALSE(first.StateFillStyle0);
+  auto& second = As<TSWFStyleChangeRecord>(back[1]);
+  EXPECT_FALSE(second.StateNewStyles || second.StateMoveTo || second.StateLineStyle);
+  EXPECT_TRUE(second.StateFillStyle0);
+  EXPECT_EQ(second.Fill0, 3);
+}
+
+TEST(ShapeRecordEncoding, IndexBeyondTheStylesThrows) {
+  auto s = NewShape(22);
+  AddSolid(*s);
+  AddSolid(*s);
+  auto change = std::make_unique<TSWFStyleChangeRecord>();
+  change->SetFill1(4);  // two styles give 2-bit indexes: 4 would be written as 0
+  s->Edges.push_back(std::move(change));
+  EXPECT_THROW(ShapeBody(*s), ESWFRangeError);
+  As<TSWFStyleChangeRecord>(s->Edges[0]).SetFill1(3);  // fits the field: kept as it is
+  auto back = ReadShape(22, ShapeBody(*s));
+  EXPECT_EQ(As<TSWFStyleChangeRecord>(back->Edges[0]).Fill1, 3);
 }
 
 }  // namespace
