@@ -4,7 +4,7 @@
 #include "movie/FlashFont.h"
 #include "movie/FlashMovie.h"
 #include "movie/FlashObject.h"
-#include "movie/FlashText.h"
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashShape.h"
+#include "movie/FlashText.h"
 #include "movie/FlashVisualObject.h"

@@ -39,11 +39,11 @@ std::string UnitName(char16_t u) {
 
 }  // namespace
 
-TFlashText::TFlashText(TFlashMovie* owner, const std::string& text) : TFlashIDObject(owner) { SetText(text); }
+TFlashText::TFlashText(TFlashMovie* owner, const std::string& text) : TFlashVisualObject(owner) { SetText(text); }
 
 TFlashText::TFlashText(TFlashMovie* owner, const std::string& text, TSWFRGBAValue color, TFlashFont* font,
                        const TRect& rect)
-    : TFlashIDObject(owner) {
+    : TFlashVisualObject(owner) {
   SetFont(font);
   SetText(text);
   InitInRect(color, font, rect);
@@ -51,7 +51,7 @@ TFlashText::TFlashText(TFlashMovie* owner, const std::string& text, TSWFRGBAValu
 
 TFlashText::TFlashText(TFlashMovie* owner, const std::u16string& text, TSWFRGBAValue color, TFlashFont* font,
                        const TRect& rect)
-    : TFlashIDObject(owner) {
+    : TFlashVisualObject(owner) {
   SetFont(font);
   SetWideText(text);
   InitInRect(color, font, rect);
@@ -59,7 +59,7 @@ TFlashText::TFlashText(TFlashMovie* owner, const std::u16string& text, TSWFRGBAV
 
 TFlashText::TFlashText(TFlashMovie* owner, const std::u16string& text, TSWFRGBAValue color, TFlashFont* font,
                        std::int32_t x, std::int32_t y, std::uint8_t align)
-    : TFlashIDObject(owner) {
+    : TFlashVisualObject(owner) {
   SetFont(font);
   SetWideText(text);
   Init(color, font);
@@ -86,7 +86,7 @@ void TFlashText::Init(TSWFRGBAValue color, TFlashFont* font) {
 }
 
 void TFlashText::Assign(const TBasedSWFObject& source) {
-  TFlashIDObject::Assign(source);
+  TFlashVisualObject::Assign(source);
   auto* s = dynamic_cast<const TFlashText*>(&source);
   if (!s) return;
   AutoSize = s->AutoSize;
@@ -111,7 +111,6 @@ void TFlashText::Assign(const TBasedSWFObject& source) {
   OriginY = s->OriginY;
   FontHeight = s->FontHeight;
   VariableName = s->VariableName;
-  IgnoreMovieUnits = s->IgnoreMovieUnits;
   color_ = s->color_;
   matrix_ = s->matrix_ ? std::make_unique<TSWFMatrix>(*s->matrix_) : nullptr;
   html_ = s->html_;
@@ -129,11 +128,6 @@ void TFlashText::Assign(const TBasedSWFObject& source) {
 std::uint8_t TFlashText::MinVersion() const {
   if (!dynamic_) return 3;
   return AutoSize ? 6 : 4;
-}
-
-int TFlashText::UnitFactor() const {
-  if (IgnoreMovieUnits || !Owner()) return 1;
-  return Owner()->CoordFactor();
 }
 
 std::uint8_t TFlashText::Usage() const { return dynamic_ ? TFlashFont::kUsedByDynamic : TFlashFont::kUsedByStatic; }

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "movie/FlashObject.h"
+#include "movie/FlashVisualObject.h"
 
 namespace glint {
 
 class TFlashFont;
 
-class TFlashText : public TFlashIDObject {
+class TFlashText : public TFlashVisualObject {
  public:
   enum : std::uint8_t { kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2, kAlignJustify = 3 };
 
@@ -35,10 +35,6 @@ class TFlashText : public TFlashIDObject {
   // Static text: a DefineText (opaque colour) or DefineText2; text field: a DefineEditText. Throws
   // std::logic_error for a static text without a font or with a character its font does not have.
   void WriteToStream(TBitsEngine& be) override;
-
-  // 1 with IgnoreMovieUnits or without owner, else the owner's CoordFactor.
-  int UnitFactor() const;
-  bool IgnoreMovieUnits = false;
 
   // ---- content
   const std::string& Text() const { return text_; }

@@ -74,7 +74,7 @@ TEST(DemoFont, TextFieldWithDeviceFontPlays) {
   TFlashFont& font = movie->AddFont("_sans", true, false, 24, true);
   TFlashText& text = movie->AddDynamicText("", "HHHH", kBlack, &font, {10, 10, 190, 50});
   text.AutoSize = true;
-  movie->AddObject(PlaceTag(text.GetCharacterId(), 1));
+  movie->PlaceObject(text, 1);
   movie->ShowFrame();
   movie->MakeStream();
   auto file = SaveMovie(*movie);
