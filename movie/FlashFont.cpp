@@ -445,6 +445,20 @@ void TFlashFont::LoadFromDefineFont2(const TSWFDefineFont2& tag) {
   UseKerning = !tag.KerningTable.empty();
 }
 
+void TFlashFont::LoadFromStream(TStream& stream) {
+  const std::uint64_t start = stream.Position();
+  char signature[3] = {};
+  const std::size_t got = stream.Read(signature, 3);
+  stream.SetPosition(start);
+  if (got == 3 && (std::string(signature, 3) == "FWS" || std::string(signature, 3) == "CWS"))
+    throw ESWFFormatError("a whole SWF file is not a font body: read it with the SWF reader");
+  TBitsEngine be(stream);
+  TSWFDefineFont2 tag;
+  tag.BodySize = static_cast<std::uint32_t>(std::min<std::uint64_t>(stream.Remaining(), 0xFFFFFFFFu));
+  tag.ReadFromStream(be);
+  LoadFromDefineFont2(tag);
+}
+
 // ---- the movie's font list and factories -------------------------------------------------------
 
 TFlashFont* TFlashFontList::FindFont(const TFontRequest& request, bool checkSize) const {

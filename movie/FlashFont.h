@@ -102,6 +102,9 @@ class TFlashFont : public TFlashIDObject {
 
   // Reads a font back from a DefineFont2/3 tag: its settings and glyphs (characters start unused).
   void LoadFromDefineFont2(const TSWFDefineFont2& tag);
+  // Reads a stored DefineFont2 body (the rest of the stream). A whole SWF file is refused with
+  // ESWFFormatError: fonts are taken from files through the SWF reader and LoadFromDefineFont2.
+  void LoadFromStream(TStream& stream);
 
   bool AsDevice = true;
   bool Bold = false;

@@ -127,7 +127,12 @@ void TFlashText::Assign(const TBasedSWFObject& source) {
 
 std::uint8_t TFlashText::MinVersion() const {
   if (!dynamic_) return 3;
-  return AutoSize ? 6 : 4;
+  if (AutoSize) return 6;
+  // Text fields of older versions hold code-page text: characters outside it need UTF-8.
+  const std::u16string units = Units();
+  const std::u16string name = Utf8ToUtf16(VariableName);
+  if (AnsiToUtf16(Utf16ToAnsi(units)) != units || AnsiToUtf16(Utf16ToAnsi(name)) != name) return 6;
+  return 4;
 }
 
 std::uint8_t TFlashText::Usage() const { return dynamic_ ? TFlashFont::kUsedByDynamic : TFlashFont::kUsedByStatic; }

@@ -29,7 +29,7 @@ class TFlashText : public TFlashVisualObject {
              std::int32_t y, std::uint8_t align);
 
   void Assign(const TBasedSWFObject& source) override;
-  // Static text 3; text fields 4, or 6 with AutoSize.
+  // Static text 3; text fields 4, or 6 with AutoSize or with characters outside the 8-bit code page.
   std::uint8_t MinVersion() const override;
   void SetSWFVersion(std::uint8_t version) override { swfVersion_ = version; }
   // Static text: a DefineText (opaque colour) or DefineText2; text field: a DefineEditText. Throws

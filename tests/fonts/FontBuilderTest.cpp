@@ -106,6 +106,27 @@ TEST(FlashFont, LoadFromDefineFont2KeepsGlyphsWithTheirCodes) {
   EXPECT_EQ(font.GlyphOrder()[0]->WideCode, 0x20AC);
 }
 
+TEST(FlashFont, LoadFromAStoredBody) {
+  TFlashFont source(nullptr, false, "DejaVu Sans", true, false, 20);
+  source.AddChars(std::string("Ab"));
+  source.SetCharacterId(4);
+  TMemoryStream written;
+  TBitsEngine be(written);
+  source.WriteToStream(be);
+  const auto& bytes = written.Bytes();
+  const std::ptrdiff_t header = (bytes[0] & 63) == 63 ? 6 : 2;
+  TMemoryStream body(std::vector<std::uint8_t>(bytes.begin() + header, bytes.end()));
+  TFlashFont font;
+  font.LoadFromStream(body);
+  EXPECT_EQ(font.FontName, "DejaVu Sans");
+  EXPECT_TRUE(font.Bold);
+  ASSERT_EQ(font.CharCount(), 2u);
+  EXPECT_EQ(font.Char(0).ListEdges.size(), source.Char(0).ListEdges.size() + 1);  // and its end record
+  EXPECT_EQ(font.Char(1).WideCode, 'b');
+  TMemoryStream swf(std::vector<std::uint8_t>{'F', 'W', 'S', 8, 0, 0, 0, 0});
+  EXPECT_THROW(font.LoadFromStream(swf), ESWFFormatError);
+}
+
 TEST(FlashFont, KerningPairsOfUsedCharactersAreWritten) {
   auto movie = Movie();
   TFlashFont& font = movie->AddFont("DejaVu Sans", false, false, 20, false);
@@ -182,6 +203,22 @@ TEST(FlashText, StaticTextTagAndLayout) {
   EXPECT_EQ(ra.TextBounds.XMin(), 2000 - w);
   EXPECT_EQ(ra.TextBounds.YMin(), 1000);
   EXPECT_EQ(ce.TextBounds.XMin(), 2000 - w / 2);
+}
+
+// A text field without an embedded font keeps characters outside the code page by raising the movie
+// to UTF-8.
+TEST(FlashText, FieldTextOutsideTheCodePageNeedsVersion6) {
+  auto movie = Movie(5);
+  TFlashFont& font = movie->AddFont("_sans", false, false, 12, true);
+  TFlashText& field = movie->AddDynamicText("", "Café", 0xFF000000, nullptr, {0, 0, 100, 20});
+  EXPECT_EQ(field.MinVersion(), 4);
+  TFlashText& wide = movie->AddDynamicText("", "Жук", 0xFF000000, &font, {0, 0, 100, 20});
+  EXPECT_EQ(wide.MinVersion(), 6);
+  movie->MakeStream();
+  EXPECT_EQ(movie->Version(), 6);
+  TSWFDefineEditText tag;
+  ReadBody(tag, FindTag(BodyTags(*movie), 37, 1).Body);
+  EXPECT_EQ(tag.InitialText, "Жук");
 }
 
 TEST(FlashText, StaticTextNeedsAFont) {
