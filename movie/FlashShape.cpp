@@ -289,30 +289,30 @@ void TFlashShape::WriteToStream(TBitsEngine& be) {
   const std::int32_t grow = widest / 2;
   tag->ShapeBounds.SetRect({Bounds.XMin() - grow, Bounds.YMin() - grow, Bounds.XMax() + grow, Bounds.YMax() + grow});
 
-  // The tag borrows the shape's lists for the time of writing (extended lines are copies).
-  TLend<TSWFFillStyleList> fills(fillStyles_, tag->FillStyles);
-  std::optional<TLend<TSWFLineStyleList>> lines;
-  if (!ExtendedLines) lines.emplace(lineStyles_, tag->LineStyles);
-
+  // The dashed outline is made first, while the shape's own lists are in place.
   const bool dashed = DashedLine && !lineStyles_.empty() && lineDash_ && lineDash_->IsDashed();
-  std::optional<TLend<TSWFShapeRecordList>> edges;
+  std::unique_ptr<TSWFLineStyle> gap;
   if (dashed) {
     std::uint16_t gapLine = 0;
     if (!TransparentGaps) {
-      // The gap style lives in the tag only, so that writing leaves the shape as it was.
-      std::unique_ptr<TSWFLineStyle> gap;
+      // The gap style goes to the tag only, so that writing leaves the shape as it was.
       if (ExtendedLines) gap = std::make_unique<TSWFLineStyle2>();
       else gap = std::make_unique<TSWFLineStyle>();
       gap->Width = lineStyles_.front()->Width;
       gap->Color.SetHasAlpha(true);
       gap->Color.SetRGBA(GetGapColor().GetRGBA());
-      tag->LineStyles.push_back(std::move(gap));
-      gapLine = static_cast<std::uint16_t>(tag->LineStyles.size());
+      gapLine = static_cast<std::uint16_t>(lineStyles_.size() + 1);
     }
     MakeDashedEdges(tag->Edges, gapLine);
-  } else {
-    edges.emplace(listEdges_, tag->Edges);
   }
+
+  // The tag borrows the shape's lists for the time of writing (extended lines are copies).
+  TLend<TSWFFillStyleList> fills(fillStyles_, tag->FillStyles);
+  std::optional<TLend<TSWFLineStyleList>> lines;
+  if (!ExtendedLines) lines.emplace(lineStyles_, tag->LineStyles);
+  if (gap) tag->LineStyles.push_back(std::move(gap));
+  std::optional<TLend<TSWFShapeRecordList>> edges;
+  if (!dashed) edges.emplace(listEdges_, tag->Edges);
   tag->WriteToStream(be);
 }
 
