@@ -363,3 +363,42 @@ TEST(EmbeddedFont, LongStaticTextIsSplitIntoRecordsOf255Glyphs) {
 
 }  // namespace
 }  // namespace glint::test
+
+namespace glint::test {
+namespace {
+
+// Anti-aliasing zones and text rendering settings beside a DefineFont3 and its text.
+TEST(EmbeddedFont, AlignZonesAndTextSettingsParse) {
+  auto m = HelloWorld(true, true);
+  auto zones = std::make_unique<TSWFDefineFontAlignZones>();
+  zones->FontId = m.Font->GetCharacterId();
+  zones->CSMTableHint = 1;
+  for (int i = 0; i < 9; ++i) {
+    auto& z = zones->AddZoneRecord();
+    z.AddZoneData() = {0x0000, 0x3C00};  // 0.0 and 1.0 as half floats
+    z.AddZoneData() = {0xB800, 0x3800};  // -0.5 and 0.5
+    z.MaskX = i % 2 == 0;
+    z.MaskY = true;
+  }
+  auto settings = std::make_unique<TSWFCSMTextSettings>();
+  settings->TextId = m.Text->GetCharacterId();
+  settings->UseFlashType = 1;
+  settings->GridFit = 2;
+  settings->Thickness = 0.5f;
+  m.Movie->AddObject(std::move(zones));
+  m.Movie->AddObject(std::move(settings));
+  m.Movie->ShowFrame();
+  m.Movie->MakeStream();
+  WriteOutput("fonts_zones_settings.swf", SaveMovie(*m.Movie));
+  WriteExpect("fonts_zones_settings.swf", R"({"parser": [
+ {"path": "tags.5.type", "equals": "DefineFontAlignZones"}, {"path": "tags.5.font_id", "equals": 1},
+ {"path": "tags.5.zones.0.has_x", "equals": true}, {"path": "tags.5.zones.1.has_x", "equals": false},
+ {"path": "tags.5.zones.1.has_y", "equals": true}, {"path": "tags.5.zones.0.data.0.size", "equals": 1},
+ {"path": "tags.5.zones.0.data.1.origin", "equals": -0.5},
+ {"path": "tags.6.type", "equals": "CsmTextSettings"}, {"path": "tags.6.text_id", "equals": 2},
+ {"path": "tags.6.thickness", "equals": 0.5}, {"path": "tags.6.renderer", "equals": "Advanced"},
+ {"path": "tags.6.fitting", "equals": "SubPixel"}, {"path": "tags.5.csm_table_hint", "equals": "Medium"}]})");
+}
+
+}  // namespace
+}  // namespace glint::test
