@@ -15,6 +15,7 @@
 
 namespace glint {
 
+struct TFontRequest;
 struct TEdgePoint;
 struct TFlashFilterSettings;
 class TFlashPlaceObject;
@@ -83,6 +84,24 @@ class TFlashMovie : public TBasedSWFStream {
     if (kind) kind->Add(p);
     return *p;
   }
+
+  // ---- fonts and texts (movie/FlashFont.h, movie/FlashText.h)
+  // An empty device font; a font from a request (its |Height| is the size in the movie's units);
+  // or a font by name, style and size.
+  TFlashFont& AddFont();
+  TFlashFont& AddFont(const TFontRequest& request, bool asDevice);
+  TFlashFont& AddFont(const std::string& name, bool bold, bool italic, std::uint16_t size, bool asDevice);
+  // An empty text; a static text in a rectangle; a static text at a point with an alignment.
+  TFlashText& AddText();
+  TFlashText& AddText(const std::string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect);
+  TFlashText& AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect);
+  TFlashText& AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, std::int32_t x,
+                      std::int32_t y, std::uint8_t align);
+  // A text field in a rectangle, bound to the variable varName (none when empty).
+  TFlashText& AddDynamicText(const std::string& varName, const std::string& text, TSWFRGBAValue color,
+                             TFlashFont* font, const TRect& rect);
+  TFlashText& AddDynamicText(const std::string& varName, const std::u16string& text, TSWFRGBAValue color,
+                             TFlashFont* font, const TRect& rect);
 
   // ---- shapes (movie/FlashShape.h). Coordinates are in the movie's units; the bounds are the
   // figure's nominal box. Each returns the new shape, numbered and in the timeline and Shapes().
