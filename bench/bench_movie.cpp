@@ -1,11 +1,13 @@
 // Writing a large movie: MakeStream and SaveToStream over 10,000 characters, each placed once.
 //
-// The characters are DefineShape tags held as raw bytes and the placements raw PlaceObject2 tags,
-// so this measures the timeline walk, tag framing, body assembly and compression, not shape
-// encoding. Once shape objects exist, a variant with TFlashShape characters and TFlashPlaceObject
-// placements belongs beside it.
+// The first cases hold DefineShape tags as raw bytes and raw PlaceObject2 tags, so they measure the
+// timeline walk, tag framing, body assembly and compression, not shape encoding. The ShapeMovie
+// cases build the same size of movie from TFlashShape objects (rectangles, circles with a radial
+// gradient, rounded rectangles with an outline) and TFlashPlaceObject placements, and encode them.
 //
 // Run: build/glint_bench --benchmark_filter=Movie
+// Peak memory is the process's: run one case at a time (e.g. --benchmark_filter=BM_ShapeMovieAll)
+// for a figure of that case alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -70,20 +72,74 @@ void BM_MovieBuildTimeline(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieBuildTimeline)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_MovieMakeAndSave(benchmark::State& state) {
-  auto movie = LargeMovie(static_cast<int>(state.range(0)));
-  movie->SetCompressed(state.range(1) != 0);
+// MakeStream and SaveToStream of a built movie; range(1) != 0 compresses.
+void MakeAndSave(benchmark::State& state, TFlashMovie& movie) {
+  movie.SetCompressed(state.range(1) != 0);
   std::size_t size = 0;
   for (auto _ : state) {
-    movie->MakeStream();
+    movie.MakeStream();
     TMemoryStream file;
-    movie->SaveToStream(file);
+    movie.SaveToStream(file);
     size = file.Size();
     benchmark::DoNotOptimize(file.Data());
   }
   state.counters["file_KB"] = static_cast<double>(size) / 1024.0;
   PeakMemory(state);
 }
+
+void BM_MovieMakeAndSave(benchmark::State& state) {
+  MakeAndSave(state, *LargeMovie(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_MovieMakeAndSave)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<TFlashMovie> ShapeMovie(int shapes) {
+  auto movie = std::make_unique<TFlashMovie>(0, 0, 800, 600, 24, TSystemCoord::Pixels);
+  for (int i = 0; i < shapes; ++i) {
+    const std::int32_t x = (i % 40) * 20, y = (i / 40 % 30) * 20;
+    TFlashShape* s = nullptr;
+    switch (i % 3) {
+      case 0:
+        s = &movie->AddRectangle(x, y, x + 16, y + 16);
+        s->SetSolidColor(static_cast<std::uint8_t>(i), 0x40, 0x80);
+        break;
+      case 1:
+        s = &movie->AddCircle(x + 8, y + 8, 8);
+        s->SetRadialGradient(0xFF00FFFF, 0xFF0000FF, 50, 50);
+        break;
+      default:
+        s = &movie->AddRoundRect(x, y, x + 16, y + 16, 4);
+        s->SetSolidColor(0xFF808080);
+        s->SetLineStyle(1, 0xFF000000);
+        break;
+    }
+    movie->PlaceObject(*s, static_cast<std::uint16_t>(i + 1));
+  }
+  movie->ShowFrame();
+  return movie;
+}
+
+void BM_ShapeMovieBuild(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ShapeMovie(static_cast<int>(state.range(0))));
+  PeakMemory(state);
+}
+BENCHMARK(BM_ShapeMovieBuild)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ShapeMovieMakeAndSave(benchmark::State& state) {
+  MakeAndSave(state, *ShapeMovie(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ShapeMovieMakeAndSave)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// Everything at once: build, MakeStream, SaveToStream (uncompressed).
+void BM_ShapeMovieAll(benchmark::State& state) {
+  for (auto _ : state) {
+    auto movie = ShapeMovie(static_cast<int>(state.range(0)));
+    movie->MakeStream();
+    TMemoryStream file;
+    movie->SaveToStream(file);
+    benchmark::DoNotOptimize(file.Data());
+  }
+  PeakMemory(state);
+}
+BENCHMARK(BM_ShapeMovieAll)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "movie/FlashPlaceObject.h"
 #include "swf/tags/SWFObjects.h"
 
 namespace glint {
@@ -37,6 +38,7 @@ bool IsResource(const TBasedSWFObject& object) {
 }
 
 bool IsPlacement(const TBasedSWFObject& object) {
+  if (dynamic_cast<const TFlashPlaceObject*>(&object)) return true;
   const TSWFObject* tag = AsTag(object);
   return tag && (tag->TagCode == 4 || tag->TagCode == 26 || tag->TagCode == 70);
 }

@@ -15,6 +15,12 @@
 
 namespace glint {
 
+struct TFontRequest;
+struct TEdgePoint;
+struct TFlashFilterSettings;
+class TFlashPlaceObject;
+class TFlashVisualObject;
+
 class TFlashMovie : public TBasedSWFStream {
  public:
   // Where AddObject puts new objects.
@@ -78,6 +84,51 @@ class TFlashMovie : public TBasedSWFStream {
     if (kind) kind->Add(p);
     return *p;
   }
+
+  // ---- fonts and texts (movie/FlashFont.h, movie/FlashText.h)
+  // An empty device font; a font from a request (its |Height| is the size in the movie's units);
+  // or a font by name, style and size.
+  TFlashFont& AddFont();
+  TFlashFont& AddFont(const TFontRequest& request, bool asDevice);
+  TFlashFont& AddFont(const std::string& name, bool bold, bool italic, std::uint16_t size, bool asDevice);
+  // An empty text; a static text in a rectangle; a static text at a point with an alignment.
+  TFlashText& AddText();
+  TFlashText& AddText(const std::string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect);
+  TFlashText& AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect);
+  TFlashText& AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, std::int32_t x,
+                      std::int32_t y, std::uint8_t align);
+  // A text field in a rectangle, bound to the variable varName (none when empty).
+  TFlashText& AddDynamicText(const std::string& varName, const std::string& text, TSWFRGBAValue color,
+                             TFlashFont* font, const TRect& rect);
+  TFlashText& AddDynamicText(const std::string& varName, const std::u16string& text, TSWFRGBAValue color,
+                             TFlashFont* font, const TRect& rect);
+
+  // ---- shapes (movie/FlashShape.h). Coordinates are in the movie's units; the bounds are the
+  // figure's nominal box. Each returns the new shape, numbered and in the timeline and Shapes().
+  TFlashShape& AddShape(std::unique_ptr<TFlashShape> shape = nullptr);
+  TFlashShape& AddRectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+  TFlashShape& AddRectangle(const TRect& r) { return AddRectangle(r.Left, r.Top, r.Right, r.Bottom); }
+  TFlashShape& AddRoundRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                            std::int32_t radius);
+  TFlashShape& AddEllipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+  TFlashShape& AddEllipse(const TRect& r) { return AddEllipse(r.Left, r.Top, r.Right, r.Bottom); }
+  TFlashShape& AddCircle(std::int32_t x, std::int32_t y, std::int32_t radius);
+  // An open line (no fill): pen at (x1, y1), a line to (x2, y2).
+  TFlashShape& AddLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  // Tips at radius r1, the points between at r2 (control points of the curves when curved).
+  TFlashShape& AddStar(std::int32_t x, std::int32_t y, std::int32_t r1, std::int32_t r2, std::uint16_t points,
+                       bool curved = false);
+  // Cubic curve from p0 through the controls p1, p2 to p3, approximated in 4 parts.
+  TFlashShape& AddCubicBezier(const TEdgePoint& p0, const TEdgePoint& p1, const TEdgePoint& p2, const TEdgePoint& p3);
+
+  // ---- placements (movie/FlashPlaceObject.h)
+  // Defaults of the filters placements add; created on first access.
+  TFlashFilterSettings& FilterSettings();
+  // A placement of the character at the depth (no character: one that changes what stands there),
+  // appended to the timeline; raises MaxDepth.
+  TFlashPlaceObject& PlaceObject(TFlashVisualObject* visual, std::uint16_t depth);
+  TFlashPlaceObject& PlaceObject(TFlashVisualObject& visual, std::uint16_t depth) { return PlaceObject(&visual, depth); }
+  TFlashPlaceObject& PlaceObject(std::uint16_t depth) { return PlaceObject(nullptr, depth); }
 
   // ---- timeline
   // Puts the object into the timeline (appended, or inserted as AddObjectMode says); returns it.
@@ -165,6 +216,7 @@ class TFlashMovie : public TBasedSWFStream {
   std::unique_ptr<TFlashTextList> texts_;
   std::unique_ptr<TFlashVideoList> videos_;
   std::unique_ptr<std::map<std::string, std::uint32_t>> idNames_;
+  std::unique_ptr<TFlashFilterSettings> filterSettings_;
   bool correctImageFill_ = true;
   std::uint32_t nextCharacterId_ = 1;
   std::uint16_t maxDepth_ = 0;

@@ -100,7 +100,14 @@ using TFlashSpriteList = TFlashTypedList<TFlashSprite>;
 using TFlashTextList = TFlashTypedList<TFlashText>;
 using TFlashVideoList = TFlashTypedList<TFlashVideo>;
 
-// Fonts are also looked up by name and style (FindFont comes with the font builder).
-class TFlashFontList : public TFlashTypedList<TFlashFont> {};
+struct TFontRequest;
+
+// Fonts are also looked up by name and style.
+class TFlashFontList : public TFlashTypedList<TFlashFont> {
+ public:
+  // The first font with the request's face name (letter case counts), bold (weight 600 and above)
+  // and italic style and, when checkSize, the size |Height| in the owner's units; or none.
+  TFlashFont* FindFont(const TFontRequest& request, bool checkSize) const;
+};
 
 }  // namespace glint

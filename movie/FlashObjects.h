@@ -1,5 +1,10 @@
 // Chief header of the builder objects: the movie and everything a program adds to it.
 #pragma once
 
+#include "movie/FlashFont.h"
 #include "movie/FlashMovie.h"
 #include "movie/FlashObject.h"
+#include "movie/FlashPlaceObject.h"
+#include "movie/FlashShape.h"
+#include "movie/FlashText.h"
+#include "movie/FlashVisualObject.h"

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "swf/read/SWFStreams.h"
+#include "swf/tags/ActionTags.h"
+#include "swf/tags/DisplayListTags.h"
 #include "swf/tags/SWFObject.h"
 #include "swf/tags/TagTable.h"
 
@@ -213,6 +215,13 @@ std::unique_ptr<TSWFObject> TSWFStreamReader::ReadTagObject(std::uint16_t code, 
   const std::uint8_t* bytes = src.Data() + bodyPos;
   std::unique_ptr<TSWFObject> object = CreateTagObject(code);
   object->BodySize = length;
+  // Clip event flags are 16 or 32 bits wide depending on the file's version.
+  if (auto* place = dynamic_cast<TSWFPlaceObject2*>(object.get())) {
+    place->SWFVersion = Version();
+    place->ParseActions = parseActions_;
+  } else if (auto* action = dynamic_cast<TSWFDoAction*>(object.get())) {
+    action->ParseActions = parseActions_;
+  }
   try {
     // The engine is limited to the body, so that no object can read past its tag.
     std::uint64_t saved = src.Position();
@@ -407,10 +416,6 @@ void TSWFStreamReader::MoveResource(int toFrame, int startFrom, int endFrom) {
   std::erase_if(TagList, [](const auto& p) { return !p; });
   TagList.insert(TagList.begin() + static_cast<std::ptrdiff_t>(std::min(insertAt, TagList.size())),
                  std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
-}
-
-bool TSWFStreamReader::LoadFromXML(TXMLNode& /*node*/, bool /*readHeader*/) {
-  throw std::logic_error("reading a SWF document from XML is not available yet");
 }
 
 }  // namespace glint

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/XMLDocument.h"
 #include "swf/core/SWFStream.h"
 #include "swf/tags/SWFObject.h"
 
@@ -72,8 +73,19 @@ class TSWFStreamReader : public TBasedSWFStream {
   // Gives every character definition a new ID from firstId on and updates the references to them
   // (inside sprites too). Returns the next free ID.
   int RenumberCharacters(int firstId);
-  // Reading SWF documents from XML is not available yet: always throws std::logic_error.
+  // Reads the "SWF" element below `node` (or `node` itself when it is that element): with readHeader
+  // the header comes from its attributes and TagList starts empty; every tag element appends a
+  // record with its object. An element that fails to read is skipped and reported in XMLErrors.
+  // False when there is no "SWF" element or an element failed. A header that cannot be read
+  // throws EXMLError.
   bool LoadFromXML(TXMLNode& node, bool readHeader);
+  // Adds the movie as an "SWF" element to `parent`: the header, then every record in order
+  // (records without object as raw bytes). Data files go where XMLSettings says.
+  TXMLNode SaveToXML(TXMLNode& parent);
+  // Elements that failed in the last LoadFromXML, as "Error reading node: <index>\r <element XML>",
+  // and the reason of each.
+  const std::vector<std::string>& XMLErrors() const { return xmlErrors_; }
+  const std::vector<std::string>& XMLErrorReasons() const { return xmlErrorReasons_; }
 
   bool ParseActions() const { return parseActions_; }
   // Problems found while reading tags (bodies kept raw after a parse error, a truncated last tag,
@@ -105,6 +117,7 @@ class TSWFStreamReader : public TBasedSWFStream {
   bool truncated_ = false;
   int reencodedDiffering_ = 0;
   std::vector<std::string> problems_;
+  std::vector<std::string> xmlErrors_, xmlErrorReasons_;
   // Records read with a short header although their code is normally written with a long one.
   std::unordered_set<const TSWFTagInfo*> shortHeaderKept_;
 };

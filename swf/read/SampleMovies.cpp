@@ -1,10 +1,14 @@
 // Two generated movies: a minimal valid one for demos and smoke tests, and a large one made of
 // shape- and bitmap-sized tags for measuring reading speed.
+#include <zlib.h>
+
 #include <random>
 
+#include "movie/FlashEdges.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/ControlTags.h"
 #include "swf/tags/DisplayListTags.h"
+#include "swf/tags/ShapeTags.h"
 
 namespace glint {
 
@@ -45,29 +49,58 @@ std::vector<std::uint8_t> MakeSampleMovie(bool compressed) {
   return SaveMovie(movie, compressed);
 }
 
+namespace {
+
+// A DefineShape3 with one solid fill and a random outline of about 250 straight edges (~3 KB).
+std::unique_ptr<TSWFObject> RandomShape(std::uint16_t id, std::mt19937& rng) {
+  auto shape = std::make_unique<TSWFDefineShape3>();
+  shape->CharacterId = id;
+  auto fill = std::make_unique<TSWFColorFill>();
+  fill->Color.SetRGBA(static_cast<TSWFRGBAValue>(rng()) | 0xFF000000u);
+  shape->FillStyles.push_back(std::move(fill));
+  TFlashEdges edges(shape->Edges);
+  edges.MoveTo(static_cast<std::int32_t>(rng() % 8000), static_cast<std::int32_t>(rng() % 8000));
+  static_cast<TSWFStyleChangeRecord&>(*shape->Edges[0]).SetFill1(1);
+  for (int i = 0; i < 250; ++i) edges.LineTo(static_cast<std::int32_t>(rng() % 8000), static_cast<std::int32_t>(rng() % 8000));
+  edges.CloseShape();
+  shape->ShapeBounds.SetRect(edges.GetBounds());
+  return shape;
+}
+
+// A DefineBitsLossless2 body: ID, format 5 (ARGB), 100 x 150 pixels, zlib data (~60 KB of input).
+std::unique_ptr<TSWFObject> RandomBitmap(std::uint16_t id, std::mt19937& rng) {
+  std::vector<std::uint8_t> pixels(100 * 150 * 4);
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    std::uint32_t v = rng();
+    pixels[i] = 0xFF;
+    pixels[i + 1] = static_cast<std::uint8_t>(v);
+    pixels[i + 2] = static_cast<std::uint8_t>((v >> 8) & 0xF0);
+    pixels[i + 3] = static_cast<std::uint8_t>(i >> 6);
+  }
+  std::vector<std::uint8_t> packed(compressBound(pixels.size()));
+  uLongf n = packed.size();
+  compress2(packed.data(), &n, pixels.data(), pixels.size(), Z_BEST_SPEED);
+  auto tag = std::make_unique<TSWFByteCodeTag>(36);
+  const std::uint8_t head[7] = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), 5, 100, 0, 150, 0};
+  packed.resize(n);
+  packed.insert(packed.begin(), head, head + 7);
+  tag->Data = std::move(packed);
+  return tag;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> MakeLargeSampleMovie(std::uint64_t bytes, bool compressed) {
   TSWFStreamReader movie;
   std::mt19937 rng(12345);
-  auto fill = [&rng](std::vector<std::uint8_t>& data) {
-    for (std::size_t i = 0; i < data.size(); i += 4) {
-      std::uint32_t v = rng();
-      for (std::size_t k = 0; k < 4 && i + k < data.size(); ++k) data[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
-    }
-  };
   std::uint64_t total = 0;
   std::uint16_t frame = 1;
   std::uint16_t id = 1;
-  while (total < bytes && frame < 65535) {
-    // A shape-sized definition (DefineShape3) and a bitmap-sized one (DefineBitsLossless2),
-    // each starting with its character ID, then a ShowFrame.
-    for (auto [code, size] : {std::pair<std::uint16_t, std::size_t>{32, 3000}, {36, 60000}}) {
-      auto tag = std::make_unique<TSWFByteCodeTag>(code);
-      tag->Data.resize(size);
-      fill(tag->Data);
-      tag->Data[0] = static_cast<std::uint8_t>(id);
-      tag->Data[1] = static_cast<std::uint8_t>(id >> 8);
-      ++id;
-      total += size + 6;
+  while (total < bytes && frame < 65535 && id < 65000) {
+    // A shape definition and a bitmap definition, then a ShowFrame.
+    for (auto make : {RandomShape, RandomBitmap}) {
+      auto tag = make(id++, rng);
+      total += tag->ToBytes().size();
       AddRecord(movie, std::move(tag), frame);
     }
     AddRecord(movie, std::make_unique<TSWFShowFrame>(), frame++);

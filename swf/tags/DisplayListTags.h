@@ -201,7 +201,8 @@ class TSWFPlaceObject3 : public TSWFPlaceObject2 {
   ~TSWFPlaceObject3() override;
 
   void Assign(const TBasedSWFObject& source) override;
-  std::uint8_t MinVersion() const override { return 8; }
+  // 8; written as a PlaceObject2 body, what that body needs.
+  std::uint8_t MinVersion() const override { return WriteAsPlaceObject2 ? TSWFPlaceObject2::MinVersion() : 8; }
 
   // Created on first access, which sets HasFilterList. An empty list is not written.
   TSWFFilterList& Filters();

@@ -63,7 +63,10 @@ TEST(ReaderCorpus, EveryFileReadsAndIsWrittenBackByteForByte) {
     ++files;
     ASSERT_NO_THROW(r.LoadFromStream(in));
     ASSERT_NO_THROW(r.ReadTags());
-    for (const auto& p : r.Problems()) ADD_FAILURE() << p;
+    // Tags with fields of SWF versions after 8 are kept as raw bytes on purpose; anything else
+    // the reader could not parse is a fault.
+    for (const auto& p : r.Problems())
+      if (p.find("later SWF version") == std::string::npos) ADD_FAILURE() << p;
     r.MakeStream();
     TMemoryStream out;
     r.SaveToStream(out);

@@ -1,0 +1,411 @@
+#include "swf/tags/FontTags.h"
+
+#include <string>
+
+#include "platform/CodePages.h"
+
+namespace glint {
+
+namespace {
+
+// The rest of the tag body as a stream of its own, so that offsets inside the body can be followed
+// without ever reading past it.
+TMemoryStream TakeBody(TBitsEngine& be) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(be.BytesLeft()));
+  if (!bytes.empty()) be.ReadBytes(bytes.data(), bytes.size());
+  return TMemoryStream(std::move(bytes));
+}
+
+void WriteCode(TBitsEngine& be, std::uint16_t code, bool wide, const char* what) {
+  if (wide) {
+    be.WriteWord(code);
+    return;
+  }
+  if (code > 0xFF)
+    throw ESWFRangeError(std::string(what) + ": code " + std::to_string(code) + " needs wide codes");
+  be.WriteByte(static_cast<std::uint8_t>(code));
+}
+
+// Glyphs are drawn with fill style 1: a first style change that selects no fill (or fill 1 with
+// index 0, as a fresh edge builder leaves it) is made to select it.
+void SelectGlyphFill(TSWFShapeRecordList& glyph) {
+  if (glyph.empty() || glyph.front()->ShapeRecType != kStyleChangeRecord) return;
+  auto& first = static_cast<TSWFStyleChangeRecord&>(*glyph.front());
+  bool none = !first.StateFillStyle0 && !first.StateFillStyle1;
+  bool fill1Zero = first.StateFillStyle1 && first.Fill1 == 0;
+  if (none || fill1Zero) {
+    first.StateFillStyle0 = false;
+    first.Fill0 = 0;
+    first.SetFill1(1);
+  }
+}
+
+// Encodes `count` glyphs one after another (a missing glyph is empty): the bit widths byte (one fill
+// bit, no line bits), the records, the end record, byte alignment. Returns each glyph's start.
+std::vector<std::uint64_t> EncodeGlyphs(TSWFGlyphShapeList& glyphs, std::size_t count, TMemoryStream& data) {
+  TBitsEngine be(data);
+  TShapeStyleFormat fmt;
+  fmt.HasAlpha = false;
+  fmt.ShapeVersion = 1;
+  std::vector<std::uint64_t> starts;
+  starts.reserve(count);
+  TSWFShapeRecordList empty;
+  for (std::size_t i = 0; i < count; ++i) {
+    starts.push_back(data.Size());
+    TSWFShapeRecordList& glyph = i < glyphs.size() ? glyphs[i] : empty;
+    SelectGlyphFill(glyph);
+    be.WriteByte(0x10);
+    TShapeWriteState st;
+    st.Format = fmt;
+    st.FillBits = 1;
+    st.LineBits = 0;
+    WriteShapeRecords(be, glyph, st);
+  }
+  return starts;
+}
+
+// Reads the glyph stored between start and end of the body stream.
+void ReadGlyph(TBitsEngine& be, TMemoryStream& body, std::uint64_t start, std::uint64_t end,
+               TSWFShapeRecordList& glyph) {
+  if (start > end || end > body.Size()) throw ESWFFormatError("font: glyph offset outside the tag body");
+  body.SetPosition(start);
+  TReadLimitScope limit(be, end);
+  if (start == end) return;
+  std::uint8_t bits = be.ReadByte();
+  TShapeStyleFormat fmt;
+  fmt.HasAlpha = false;
+  fmt.ShapeVersion = 1;
+  ReadShapeRecords(be, glyph, bits >> 4, bits & 15, fmt);
+}
+
+}  // namespace
+
+void WriteFontName(TBitsEngine& be, const std::string& name, bool utf8) {
+  std::string bytes = utf8 ? std::string(Utf8Truncate(name, 255)) : Utf8ToAnsi(name);
+  if (bytes.size() > 255) bytes.resize(255);  // 8-bit code page: one byte per character
+  be.WriteByte(static_cast<std::uint8_t>(bytes.size()));
+  be.WriteChars(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+std::string ReadFontName(TBitsEngine& be, bool utf8) {
+  std::string bytes = be.ReadFixedString(be.ReadByte());
+  return utf8 ? bytes : AnsiToUtf8(bytes);
+}
+
+// ---- DefineFont ------------------------------------------------------------------------------
+
+void TSWFDefineFont::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  auto* s = dynamic_cast<const TSWFDefineFont*>(&source);
+  if (!s) return;
+  FontId = s->FontId;
+  GlyphShapes.clear();
+  GlyphShapes.resize(s->GlyphShapes.size());
+  for (std::size_t i = 0; i < GlyphShapes.size(); ++i) CopyShapeRecords(s->GlyphShapes[i], GlyphShapes[i]);
+}
+
+void TSWFDefineFont::WriteTagBody(TBitsEngine& be) {
+  be.WriteWord(FontId);
+  const std::size_t n = GlyphShapes.size();
+  if (n == 0) {
+    be.WriteWord(0);
+    return;
+  }
+  TMemoryStream data;
+  auto starts = EncodeGlyphs(GlyphShapes, n, data);
+  const std::uint64_t table = 2 * n;
+  if (table + data.Size() > 0xFFFF) throw ESWFRangeError("DefineFont: glyph data beyond 16-bit offsets");
+  for (auto start : starts) be.WriteWord(static_cast<std::uint16_t>(table + start));
+  be.WriteBytes(data.Data(), data.Size());
+}
+
+void TSWFDefineFont::ReadFromStream(TBitsEngine& outer) {
+  FontId = outer.ReadWord();
+  GlyphShapes.clear();
+  TMemoryStream body = TakeBody(outer);
+  if (body.Size() < 2) return;
+  TBitsEngine be(body);
+  std::uint16_t first = be.ReadWord();
+  if (first == 0) return;
+  const std::size_t n = first / 2;
+  if (first > body.Size()) throw ESWFFormatError("DefineFont: offset table longer than the tag");
+  std::vector<std::uint64_t> offsets{first};
+  for (std::size_t i = 1; i < n; ++i) offsets.push_back(be.ReadWord());
+  GlyphShapes.resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    ReadGlyph(be, body, offsets[i], i + 1 < n ? offsets[i + 1] : body.Size(), GlyphShapes[i]);
+}
+
+// ---- DefineFontInfo, DefineFontInfo2 ---------------------------------------------------------
+
+void TSWFDefineFontInfo::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  auto* s = dynamic_cast<const TSWFDefineFontInfo*>(&source);
+  if (!s) return;
+  FontId = s->FontId;
+  FontName = s->FontName;
+  SmallText = s->SmallText;
+  ShiftJIS = s->ShiftJIS;
+  ANSI = s->ANSI;
+  Italic = s->Italic;
+  Bold = s->Bold;
+  WideCodes = s->WideCodes;
+  CodeTable = s->CodeTable;
+  SWFVersion = s->SWFVersion;
+}
+
+void TSWFDefineFontInfo2::Assign(const TBasedSWFObject& source) {
+  TSWFDefineFontInfo::Assign(source);
+  if (auto* s = dynamic_cast<const TSWFDefineFontInfo2*>(&source)) LanguageCode = s->LanguageCode;
+}
+
+void TSWFDefineFontInfo::WriteTagBody(TBitsEngine& be) {
+  const bool info2 = TagCode == 62;
+  const bool wide = WideCodes || info2;
+  be.WriteWord(FontId);
+  WriteFontName(be, FontName, info2 || SWFVersion >= 6);
+  be.WriteByte(static_cast<std::uint8_t>(SmallText << 5 | ShiftJIS << 4 | ANSI << 3 | Italic << 2 | Bold << 1 | wide));
+  if (info2) be.WriteByte(static_cast<const TSWFDefineFontInfo2*>(this)->LanguageCode);
+  for (auto code : CodeTable) WriteCode(be, code, wide, "DefineFontInfo");
+}
+
+void TSWFDefineFontInfo::ReadFromStream(TBitsEngine& be) {
+  const bool info2 = TagCode == 62;
+  FontId = be.ReadWord();
+  FontName = ReadFontName(be, info2 || SWFVersion >= 6);
+  std::uint8_t flags = be.ReadByte();
+  SmallText = flags & 0x20;
+  ShiftJIS = flags & 0x10;
+  ANSI = flags & 0x08;
+  Italic = flags & 0x04;
+  Bold = flags & 0x02;
+  WideCodes = flags & 0x01;
+  if (info2) static_cast<TSWFDefineFontInfo2*>(this)->LanguageCode = be.ReadByte();
+  // The codes fill the rest of the tag: one per glyph of the font described.
+  CodeTable.clear();
+  const std::uint64_t count = WideCodes ? be.BytesLeft() / 2 : be.BytesLeft();
+  CodeTable.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t i = 0; i < count; ++i) CodeTable.push_back(WideCodes ? be.ReadWord() : be.ReadByte());
+  be.Skip(be.BytesLeft());
+}
+
+// ---- DefineFont2, DefineFont3 ----------------------------------------------------------------
+
+void TSWFDefineFont2::Assign(const TBasedSWFObject& source) {
+  TSWFDefineFont::Assign(source);
+  auto* s = dynamic_cast<const TSWFDefineFont2*>(&source);
+  if (!s) return;
+  CodeTable = s->CodeTable;
+  AdvanceTable = s->AdvanceTable;
+  BoundsTable = s->BoundsTable;
+  KerningTable = s->KerningTable;
+  Ascent = s->Ascent;
+  Descent = s->Descent;
+  Leading = s->Leading;
+  HasLayout = s->HasLayout;
+  ShiftJIS = s->ShiftJIS;
+  SmallText = s->SmallText;
+  ANSI = s->ANSI;
+  WideOffsets = s->WideOffsets;
+  WideCodes = s->WideCodes;
+  Italic = s->Italic;
+  Bold = s->Bold;
+  FontName = s->FontName;
+  LanguageCode = s->LanguageCode;
+  SWFVersion = s->SWFVersion;
+}
+
+void TSWFDefineFont2::WriteTagBody(TBitsEngine& be) {
+  const std::size_t n = CodeTable.size();
+  if (n > 0xFFFF) throw ESWFRangeError("DefineFont2: more than 65535 glyphs");
+  const bool layout = HasLayout && n > 0;
+  TMemoryStream data;
+  auto starts = EncodeGlyphs(GlyphShapes, n, data);
+  // 16-bit offsets are enough while the code table offset fits them.
+  WideOffsets = n > 128 || 2 * (n + 1) + data.Size() > 0xFFFF;
+  const std::uint64_t table = (n + 1) * (WideOffsets ? 4 : 2);
+  if (table + data.Size() > 0xFFFFFFFFull) throw ESWFRangeError("DefineFont2: glyph data beyond 32-bit offsets");
+
+  be.WriteWord(FontId);
+  be.WriteByte(static_cast<std::uint8_t>(layout << 7 | ShiftJIS << 6 | SmallText << 5 | (ANSI || n == 0) << 4 |
+                                         WideOffsets << 3 | WideCodes << 2 | Italic << 1 | Bold));
+  be.WriteByte(LanguageCode);
+  WriteFontName(be, FontName, SWFVersion >= 6 || TagCode == 75);
+  be.WriteWord(static_cast<std::uint16_t>(n));
+  auto writeOffset = [&](std::uint64_t offset) {
+    if (WideOffsets) be.WriteDWord(static_cast<std::uint32_t>(offset));
+    else be.WriteWord(static_cast<std::uint16_t>(offset));
+  };
+  for (auto start : starts) writeOffset(table + start);
+  writeOffset(table + data.Size());
+  be.WriteBytes(data.Data(), data.Size());
+  for (auto code : CodeTable) WriteCode(be, code, WideCodes, "DefineFont2");
+  if (!layout) return;
+  be.WriteWord(static_cast<std::uint16_t>(Ascent));
+  be.WriteWord(static_cast<std::uint16_t>(Descent));
+  be.WriteWord(static_cast<std::uint16_t>(Leading));
+  for (std::size_t i = 0; i < n; ++i) be.WriteWord(static_cast<std::uint16_t>(i < AdvanceTable.size() ? AdvanceTable[i] : 0));
+  for (std::size_t i = 0; i < n; ++i)
+    be.WriteSWFRect(i < BoundsTable.size() ? BoundsTable[i].GetSWFRect() : TSWFRectRec{});
+  if (KerningTable.size() > 0xFFFF) throw ESWFRangeError("DefineFont2: more than 65535 kerning records");
+  be.WriteWord(static_cast<std::uint16_t>(KerningTable.size()));
+  for (const auto& k : KerningTable) {
+    WriteCode(be, k.KerningCode1, WideCodes, "DefineFont2 kerning");
+    WriteCode(be, k.KerningCode2, WideCodes, "DefineFont2 kerning");
+    be.WriteWord(static_cast<std::uint16_t>(k.KerningAdjustment));
+  }
+}
+
+void TSWFDefineFont2::ReadFromStream(TBitsEngine& outer) {
+  TMemoryStream body = TakeBody(outer);
+  TBitsEngine be(body);
+  FontId = be.ReadWord();
+  std::uint8_t flags = be.ReadByte();
+  HasLayout = flags & 0x80;
+  ShiftJIS = flags & 0x40;
+  SmallText = flags & 0x20;
+  ANSI = flags & 0x10;
+  WideOffsets = flags & 0x08;
+  WideCodes = flags & 0x04;
+  Italic = flags & 0x02;
+  Bold = flags & 0x01;
+  LanguageCode = be.ReadByte();
+  FontName = ReadFontName(be, SWFVersion >= 6 || TagCode == 75);
+  const std::size_t n = be.ReadWord();
+  const std::size_t offsetSize = WideOffsets ? 4 : 2;
+  GlyphShapes.clear();
+  CodeTable.clear();
+  AdvanceTable.clear();
+  BoundsTable.clear();
+  KerningTable.clear();
+  Ascent = Descent = Leading = 0;
+
+  const std::uint64_t tableStart = body.Position();
+  if (n > 0) {
+    if ((n + 1) * offsetSize > be.BytesLeft()) throw ESWFFormatError("DefineFont2: offset table longer than the tag");
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(n + 1);
+    for (std::size_t i = 0; i <= n; ++i) offsets.push_back(WideOffsets ? be.ReadDWord() : be.ReadWord());
+    const std::uint64_t tableEnd = body.Position();
+    GlyphShapes.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t start = tableStart + offsets[i];
+      std::uint64_t end = i + 1 < n ? tableStart + offsets[i + 1] : tableStart + offsets[n];
+      if (start < tableEnd) throw ESWFFormatError("DefineFont2: glyph offset inside the offset table");
+      ReadGlyph(be, body, start, end, GlyphShapes[i]);
+    }
+    // The codes start at the stored code table offset (glyph data may be padded).
+    const std::uint64_t codes = tableStart + offsets[n];
+    if (codes > body.Size()) throw ESWFFormatError("DefineFont2: code table offset outside the tag body");
+    body.SetPosition(codes);
+    if (n * (WideCodes ? 2 : 1) > be.BytesLeft()) throw ESWFFormatError("DefineFont2: code table longer than the tag");
+    CodeTable.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) CodeTable.push_back(WideCodes ? be.ReadWord() : be.ReadByte());
+  } else if (be.BytesLeft() == offsetSize || (HasLayout && be.BytesLeft() >= offsetSize + 8)) {
+    // A font without glyphs may still carry the code table offset.
+    be.Skip(offsetSize);
+  }
+  if (!HasLayout) return;
+  // Older files end the layout early: each part is read only when the body holds it.
+  if (be.BytesLeft() < 6) return;
+  Ascent = static_cast<std::int16_t>(be.ReadWord());
+  Descent = static_cast<std::int16_t>(be.ReadWord());
+  Leading = static_cast<std::int16_t>(be.ReadWord());
+  if (be.BytesLeft() < 2 * n) return;
+  AdvanceTable.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) AdvanceTable.push_back(static_cast<std::int16_t>(be.ReadWord()));
+  if (be.BytesLeft() == 0) return;
+  if (n > be.BytesLeft()) throw ESWFFormatError("DefineFont2: bounds table longer than the tag");
+  BoundsTable.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) BoundsTable.emplace_back().SetRect(be.ReadRect());
+  if (be.BytesLeft() < 2) return;
+  const std::size_t kernings = be.ReadWord();
+  const std::size_t kerningSize = WideCodes ? 6 : 4;
+  if (kernings * kerningSize > be.BytesLeft()) throw ESWFFormatError("DefineFont2: kerning table longer than the tag");
+  KerningTable.reserve(kernings);
+  for (std::size_t i = 0; i < kernings; ++i) {
+    TSWFKerningRecord& k = KerningTable.emplace_back();
+    k.KerningCode1 = WideCodes ? be.ReadWord() : be.ReadByte();
+    k.KerningCode2 = WideCodes ? be.ReadWord() : be.ReadByte();
+    k.KerningAdjustment = static_cast<std::int16_t>(be.ReadWord());
+  }
+}
+
+// ---- DefineFontAlignZones --------------------------------------------------------------------
+
+void TSWFDefineFontAlignZones::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  if (auto* s = dynamic_cast<const TSWFDefineFontAlignZones*>(&source)) {
+    CSMTableHint = s->CSMTableHint;
+    FontId = s->FontId;
+    ZoneTable = s->ZoneTable;
+  }
+}
+
+void TSWFDefineFontAlignZones::WriteTagBody(TBitsEngine& be) {
+  be.WriteWord(FontId);
+  be.WriteByte(static_cast<std::uint8_t>((CSMTableHint & 3) << 6));
+  for (const auto& zone : ZoneTable) {
+    if (zone.ZoneData.size() > 0xFF) throw ESWFRangeError("DefineFontAlignZones: more than 255 zone data in a record");
+    be.WriteByte(static_cast<std::uint8_t>(zone.ZoneData.size()));
+    for (const auto& d : zone.ZoneData) {
+      be.WriteWord(d.Align);
+      be.WriteWord(d.Range);
+    }
+    be.WriteByte(static_cast<std::uint8_t>(zone.MaskY << 1 | zone.MaskX));
+  }
+}
+
+void TSWFDefineFontAlignZones::ReadFromStream(TBitsEngine& be) {
+  FontId = be.ReadWord();
+  CSMTableHint = be.ReadByte() >> 6;
+  ZoneTable.clear();
+  while (be.BytesLeft() > 0) {
+    TSWFZoneRecord& zone = AddZoneRecord();
+    std::size_t count = be.ReadByte();
+    if (count * 4 + 1 > be.BytesLeft()) throw ESWFFormatError("DefineFontAlignZones: zone record longer than the tag");
+    for (std::size_t i = 0; i < count; ++i) {
+      TSWFZoneData& d = zone.AddZoneData();
+      d.Align = be.ReadWord();
+      d.Range = be.ReadWord();
+    }
+    std::uint8_t mask = be.ReadByte();
+    zone.MaskX = mask & 1;
+    zone.MaskY = mask & 2;
+  }
+}
+
+// ---- CSMTextSettings -------------------------------------------------------------------------
+
+void TSWFCSMTextSettings::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  if (auto* s = dynamic_cast<const TSWFCSMTextSettings*>(&source)) {
+    TextId = s->TextId;
+    UseFlashType = s->UseFlashType;
+    GridFit = s->GridFit;
+    Thickness = s->Thickness;
+    Sharpness = s->Sharpness;
+  }
+}
+
+void TSWFCSMTextSettings::WriteTagBody(TBitsEngine& be) {
+  be.WriteWord(TextId);
+  be.WriteBits(UseFlashType & 3, 2);
+  be.WriteBits(GridFit & 7, 3);
+  be.FlushLastByte();
+  be.WriteSingle(Thickness);
+  be.WriteSingle(Sharpness);
+  be.WriteByte(0);
+}
+
+void TSWFCSMTextSettings::ReadFromStream(TBitsEngine& be) {
+  TextId = be.ReadWord();
+  std::uint8_t flags = be.ReadByte();
+  UseFlashType = flags >> 6;
+  GridFit = (flags >> 3) & 7;
+  Thickness = be.ReadSingle();
+  Sharpness = be.ReadSingle();
+  be.Skip(be.BytesLeft());
+}
+
+}  // namespace glint

@@ -1,0 +1,274 @@
+#include "swf/tags/TextTags.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/CodePages.h"
+
+namespace glint {
+
+namespace {
+
+constexpr std::size_t kMaxRecordGlyphs = 255;
+
+std::int16_t CheckOffset(std::int64_t v, const char* what) {
+  if (v < -32768 || v > 32767)
+    throw ESWFRangeError(std::string("text record: ") + what + " " + std::to_string(v) + " beyond 16 bits");
+  return static_cast<std::int16_t>(v);
+}
+
+// Writes the header of r (with the X offset given) and the entries first..first+count-1.
+void WriteTextRecord(TBitsEngine& be, const TSWFTextRecord& r, const std::vector<TSWFGlyphEntry>& entries,
+                     std::size_t first, std::size_t count,
+                     bool hasXOffset, std::int64_t xOffset, bool hasAlpha, std::uint8_t glyphBits,
+                     std::uint8_t advanceBits) {
+  const TSWFRGBA* color = r.HasColor ? r.TextColorIfAny() : nullptr;
+  be.WriteByte(static_cast<std::uint8_t>(0x80 | r.HasFont << 3 | (color != nullptr) << 2 | r.HasYOffset << 1 | hasXOffset));
+  if (r.HasFont) be.WriteWord(r.FontID);
+  if (color) {
+    if (hasAlpha) be.WriteRGBA(color->GetRGBA());
+    else be.WriteRGB(color->GetRGBRec());
+  }
+  if (hasXOffset) be.WriteWord(static_cast<std::uint16_t>(CheckOffset(xOffset, "XOffset")));
+  if (r.HasYOffset) be.WriteWord(static_cast<std::uint16_t>(CheckOffset(r.YOffset, "YOffset")));
+  if (r.HasFont) be.WriteWord(r.TextHeight);
+  be.WriteByte(static_cast<std::uint8_t>(count));
+  for (std::size_t i = first; i < first + count; ++i) {
+    be.WriteBits(entries[i].GlyphIndex, glyphBits);
+    be.WriteBits(static_cast<std::uint32_t>(entries[i].GlyphAdvance), advanceBits);
+  }
+  be.FlushLastByte();
+}
+
+std::string EncodeText(const std::string& utf8, std::uint8_t version) {
+  return version >= 6 ? utf8 : Utf8ToAnsi(utf8);
+}
+
+std::string DecodeText(std::string stored, std::uint8_t version) {
+  return version >= 6 ? stored : AnsiToUtf8(stored);
+}
+
+}  // namespace
+
+// ---- text records ----------------------------------------------------------------------------
+
+TSWFRGBA& TSWFTextRecord::TextColor() {
+  HasColor = true;
+  if (!color_) color_ = std::make_unique<TSWFRGBA>();
+  return *color_;
+}
+
+void TSWFTextRecord::Assign(const TSWFTextRecord& s) {
+  GlyphEntries = s.GlyphEntries;
+  FontID = s.FontID;
+  TextHeight = s.TextHeight;
+  XOffset = s.XOffset;
+  YOffset = s.YOffset;
+  HasFont = s.HasFont;
+  HasColor = s.HasColor;
+  HasXOffset = s.HasXOffset;
+  HasYOffset = s.HasYOffset;
+  HasAlpha = s.HasAlpha;
+  color_ = s.color_ ? std::make_unique<TSWFRGBA>(*s.color_) : nullptr;
+}
+
+// ---- DefineText, DefineText2 -----------------------------------------------------------------
+
+void TSWFDefineText::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  auto* s = dynamic_cast<const TSWFDefineText*>(&source);
+  if (!s) return;
+  AdvanceBits = s->AdvanceBits;
+  CharacterId = s->CharacterId;
+  GlyphBits = s->GlyphBits;
+  HasAlpha = s->HasAlpha;
+  TextBounds = s->TextBounds;
+  TextMatrix = s->TextMatrix;
+  TextRecords.clear();
+  for (const auto& r : s->TextRecords) AddTextRecord().Assign(*r);
+}
+
+void TSWFDefineText::WriteTagBody(TBitsEngine& be) {
+  for (const auto& r : TextRecords)
+    for (const auto& g : r->GlyphEntries) {
+      GlyphBits = std::max(GlyphBits, GetBitsCount(g.GlyphIndex));
+      AdvanceBits = std::max(AdvanceBits, GetSignedBitsCount(g.GlyphAdvance));
+    }
+  if (AdvanceBits > 32) AdvanceBits = 32;
+  be.WriteWord(CharacterId);
+  be.WriteSWFRect(TextBounds.GetSWFRect());
+  be.WriteMatrix(TextMatrix.GetRec());
+  be.WriteByte(GlyphBits);
+  be.WriteByte(AdvanceBits);
+  std::int64_t x = 0;  // the pen: each record starts where the previous one ended unless it moves it
+  for (const auto& rp : TextRecords) {
+    TSWFTextRecord& r = *rp;
+    r.HasAlpha = HasAlpha;
+    if (r.HasXOffset) x = r.XOffset;
+    const std::size_t n = r.GlyphEntries.size();
+    std::size_t first = 0;
+    do {
+      const std::size_t count = std::min(n - first, kMaxRecordGlyphs);
+      if (first == 0) {
+        WriteTextRecord(be, r, r.GlyphEntries, 0, count, r.HasXOffset, r.XOffset, HasAlpha, GlyphBits, AdvanceBits);
+      } else {
+        // A continuation: same font and colour, placed where the glyphs before it ended.
+        TSWFTextRecord cont;
+        WriteTextRecord(be, cont, r.GlyphEntries, first, count, true, x, HasAlpha, GlyphBits, AdvanceBits);
+      }
+      for (std::size_t i = first; i < first + count; ++i) x += r.GlyphEntries[i].GlyphAdvance;
+      first += count;
+    } while (first < n);
+  }
+  be.WriteByte(0);
+}
+
+void TSWFDefineText::ReadFromStream(TBitsEngine& be) {
+  CharacterId = be.ReadWord();
+  TextBounds.SetRect(be.ReadRect());
+  TextMatrix.SetRec(be.ReadMatrix());
+  GlyphBits = be.ReadByte();
+  AdvanceBits = be.ReadByte();
+  if (GlyphBits > 32 || AdvanceBits > 32) throw ESWFFormatError("DefineText: glyph field wider than 32 bits");
+  TextRecords.clear();
+  for (;;) {
+    std::uint8_t flags = be.ReadByte();
+    if (flags == 0) break;
+    TSWFTextRecord& r = AddTextRecord();
+    r.HasAlpha = HasAlpha;
+    if (flags & 0x08) r.SetFontID(be.ReadWord());
+    if (flags & 0x04) {
+      if (HasAlpha) r.TextColor().SetRGBA(be.ReadRGBA());
+      else r.TextColor().SetRGBRec(be.ReadRGB());
+    }
+    if (flags & 0x01) r.SetXOffset(static_cast<std::int16_t>(be.ReadWord()));
+    if (flags & 0x02) r.SetYOffset(static_cast<std::int16_t>(be.ReadWord()));
+    if (flags & 0x08) r.TextHeight = be.ReadWord();
+    std::size_t count = be.ReadByte();
+    if (count * (GlyphBits + AdvanceBits) > be.BytesLeft() * 8)
+      throw ESWFFormatError("DefineText: glyph entries longer than the tag");
+    r.GlyphEntries.resize(count);
+    for (auto& g : r.GlyphEntries) {
+      g.GlyphIndex = static_cast<std::uint16_t>(be.ReadBits(GlyphBits));
+      g.GlyphAdvance = be.ReadSBits(AdvanceBits);
+    }
+    be.FlushLastByte(false);
+  }
+  be.Skip(be.BytesLeft());
+}
+
+// ---- DefineEditText --------------------------------------------------------------------------
+
+TSWFRGBA& TSWFDefineEditText::TextColor() {
+  HasTextColor = true;
+  if (!color_) color_ = std::make_unique<TSWFRGBA>(true);
+  return *color_;
+}
+
+void TSWFDefineEditText::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  auto* s = dynamic_cast<const TSWFDefineEditText*>(&source);
+  if (!s) return;
+  Align = s->Align;
+  AutoSize = s->AutoSize;
+  Border = s->Border;
+  HasFont = s->HasFont;
+  HasLayout = s->HasLayout;
+  HasMaxLength = s->HasMaxLength;
+  HasText = s->HasText;
+  HasTextColor = s->HasTextColor;
+  HTML = s->HTML;
+  Multiline = s->Multiline;
+  NoSelect = s->NoSelect;
+  Password = s->Password;
+  ReadOnly = s->ReadOnly;
+  UseOutlines = s->UseOutlines;
+  WordWrap = s->WordWrap;
+  Bounds = s->Bounds;
+  CharacterId = s->CharacterId;
+  FontHeight = s->FontHeight;
+  FontID = s->FontID;
+  Indent = s->Indent;
+  Leading = s->Leading;
+  LeftMargin = s->LeftMargin;
+  RightMargin = s->RightMargin;
+  MaxLength = s->MaxLength;
+  InitialText = s->InitialText;
+  WideInitialText = s->WideInitialText;
+  VariableName = s->VariableName;
+  SWFVersion = s->SWFVersion;
+  color_ = s->color_ ? std::make_unique<TSWFRGBA>(*s->color_) : nullptr;
+}
+
+void TSWFDefineEditText::WriteTagBody(TBitsEngine& be) {
+  const bool color = HasTextColor && color_;
+  be.WriteWord(CharacterId);
+  be.WriteSWFRect(Bounds.GetSWFRect());
+  be.WriteByte(static_cast<std::uint8_t>(HasText << 7 | WordWrap << 6 | Multiline << 5 | Password << 4 | ReadOnly << 3 |
+                                         color << 2 | HasMaxLength << 1 | HasFont));
+  be.WriteByte(static_cast<std::uint8_t>(AutoSize << 6 | HasLayout << 5 | NoSelect << 4 | Border << 3 | HTML << 1 |
+                                         UseOutlines));
+  if (HasFont) {
+    be.WriteWord(FontID);
+    be.WriteWord(FontHeight);
+  }
+  if (color) be.WriteRGBA(color_->GetRGBA());
+  if (HasMaxLength) be.WriteWord(MaxLength);
+  if (HasLayout) {
+    be.WriteByte(Align);
+    be.WriteWord(LeftMargin);
+    be.WriteWord(RightMargin);
+    be.WriteWord(Indent);
+    be.WriteWord(Leading);
+  }
+  be.WriteString(EncodeText(VariableName, SWFVersion), true, SWFVersion >= 6);
+  if (HasText) {
+    std::string text = WideInitialText.empty() ? EncodeText(InitialText, SWFVersion)
+                       : SWFVersion >= 6        ? Utf16ToUtf8(WideInitialText)
+                                                : Utf16ToAnsi(WideInitialText);
+    be.WriteString(text, true, SWFVersion >= 6);
+  }
+}
+
+void TSWFDefineEditText::ReadFromStream(TBitsEngine& be) {
+  CharacterId = be.ReadWord();
+  Bounds.SetRect(be.ReadRect());
+  std::uint8_t f1 = be.ReadByte();
+  std::uint8_t f2 = be.ReadByte();
+  HasText = f1 & 0x80;
+  WordWrap = f1 & 0x40;
+  Multiline = f1 & 0x20;
+  Password = f1 & 0x10;
+  ReadOnly = f1 & 0x08;
+  bool color = f1 & 0x04;
+  HasMaxLength = f1 & 0x02;
+  HasFont = f1 & 0x01;
+  AutoSize = f2 & 0x40;
+  HasLayout = f2 & 0x20;
+  NoSelect = f2 & 0x10;
+  Border = f2 & 0x08;
+  HTML = f2 & 0x02;
+  UseOutlines = f2 & 0x01;
+  if (HasFont) {
+    FontID = be.ReadWord();
+    FontHeight = be.ReadWord();
+  }
+  color_.reset();
+  HasTextColor = false;
+  if (color) TextColor().SetRGBA(be.ReadRGBA());
+  if (HasMaxLength) MaxLength = be.ReadWord();
+  if (HasLayout) {
+    Align = be.ReadByte();
+    LeftMargin = be.ReadWord();
+    RightMargin = be.ReadWord();
+    Indent = be.ReadWord();
+    Leading = be.ReadWord();
+  }
+  VariableName = DecodeText(be.ReadString(), SWFVersion);
+  WideInitialText.clear();
+  InitialText.clear();
+  if (HasText) InitialText = DecodeText(be.ReadString(), SWFVersion);
+  be.Skip(be.BytesLeft());
+}
+
+}  // namespace glint
