@@ -4,7 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include "movie/FlashMovie.h"
+#include "movie/FlashObjects.h"
 #include "platform/Streams.h"
 
 namespace glint {
@@ -60,14 +60,81 @@ TDemoInputs ReadDemoInputs(const std::map<std::string, std::string, std::less<>>
   return in;
 }
 
+// Each filter kind on simple shapes, labelled: the rounded rectangle with a bevel, a drop shadow and a
+// glow down the left; the star blurred and colour-adjusted on the right; the circle with an inner
+// bevel and a yellow glow at the bottom. New filters take the page's inputs from the movie's filter
+// settings.
 std::vector<std::uint8_t> BuildDemoMovie(const TDemoInputs& inputs, std::uint32_t backgroundColor) {
   TFlashMovie movie(0, 0, 300, 300, 12.0, TSystemCoord::Pixels);
   movie.SetVersion(8);
   movie.BackgroundColor().SetRGBRec(ColorToSWFRGB(backgroundColor & 0xFFFFFF));
-  // TEMPORARY: the labels, shapes and their filtered placements join here once shape objects,
-  // placements with filter settings, fonts and dynamic texts exist; until then the movie is the
-  // empty frame on its background.
-  (void)inputs;
+
+  TFlashFilterSettings& settings = movie.FilterSettings();
+  settings.BlurX = inputs.BlurX;
+  settings.BlurY = inputs.BlurY;
+  settings.Distance = inputs.Distance;
+  settings.Angle = static_cast<float>(inputs.Angle);
+  settings.Knockout = !inputs.ShowObject;
+  settings.Inner = inputs.Inner;
+  settings.Quality = static_cast<std::uint8_t>(inputs.Quality);
+  settings.OnTop = inputs.OnTop;
+
+  TFlashFont& font = movie.AddFont("_sans", true, false, 11, true);
+  std::uint8_t labelDepth = 100;
+  // A green dynamic text of the first font in a 100 x 20 box, sized to its text, placed above the shapes.
+  auto addLabel = [&](const std::string& text, int x, int y) {
+    TFlashText& label = movie.AddDynamicText("", text, 0xFF008000, &font, TRect{x, y, x + 100, y + 20});
+    label.AutoSize = true;
+    movie.PlaceObject(label, labelDepth++);
+  };
+
+  addLabel("Bevel", 10, 0);
+  TFlashShape& rect = movie.AddRoundRect(20, 20, 100, 60, 8);
+  rect.SetSolidColor(0, 0, 208, 255);
+  movie.PlaceObject(rect, 1).AddBevel();
+
+  addLabel("Shadow", 10, 65);
+  TFlashPlaceObject& shadowed = movie.PlaceObject(rect, 2);
+  shadowed.AddDropShadow();
+  shadowed.SetTranslateY(60);
+
+  addLabel("Glow", 10, 125);
+  TFlashPlaceObject& glowing = movie.PlaceObject(rect, 3);
+  TSWFGlowFilter& glow = glowing.AddGlow();
+  glow.BlurX *= 3.0f;
+  glow.BlurY *= 3.0f;
+  glowing.SetTranslateY(120);
+
+  addLabel("Blur", 130, 0);
+  TFlashShape& star = movie.AddStar(180, 50, 50, 10, 8, true);
+  star.SetRadialGradient(0xFF00FFFF, 0xFF0000FF, 50, 50);  // yellow to red
+  movie.PlaceObject(star, 4).AddBlur();
+
+  addLabel("Adjust color", 130, 100);
+  TFlashPlaceObject& adjusted = movie.PlaceObject(star, 5);
+  TSWFColorMatrixFilter& matrix = adjusted.AddColorMatrix();
+  adjusted.SetTranslateY(105);
+  matrix.AdjustColor(inputs.Brightness, inputs.Contrast, inputs.Saturation, inputs.Hue);
+
+  addLabel("Inner bevel with custom color and yellow glow", 15, 210);
+  TFlashShape& circle = movie.AddCircle(0, 0, 25);
+  circle.SetRadialGradient(0xFFF0CAA6, 0xFFFF0000, 35, 35);  // light blue to blue
+  TFlashPlaceObject& round = movie.PlaceObject(circle, 6);
+  round.SetPosition(150, 260);
+  TSWFBevelFilter& bevel = round.AddBevel();
+  bevel.Knockout = false;
+  bevel.InnerShadow = true;
+  bevel.ShadowColor.SetA(180);
+  bevel.ShadowColor.R = 100;
+  bevel.HighlightColor.SetA(180);
+  TSWFGlowFilter& yellow = round.AddGlow();
+  yellow.Knockout = false;
+  yellow.InnerGlow = false;
+  yellow.Color.SetRGBA(0xFF00FFFF);
+  yellow.BlurX = 30.0f;
+  yellow.BlurY = 30.0f;
+  yellow.Strength = 2.0f;
+
   movie.ShowFrame(1);
   movie.MakeStream();
   TMemoryStream out;

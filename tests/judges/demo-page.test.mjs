@@ -139,6 +139,16 @@ async function panelShot(page) {
     },
   };
 }
+const placeAt = (movie, depth) => movie?.tags?.find((t) => t.type === "PlaceObject" && t.depth === depth);
+// Green label pixels in a rectangle of the stage.
+function greenPixels(shot, x0, y0, x1, y1) {
+  let n = 0;
+  for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) {
+    const [r, g, b] = shot.at(x, y);
+    if (g > r + 40 && g > b + 40) n++;
+  }
+  return n;
+}
 const near = (a, b, tol = 24) => a && b && a.every((v, i) => Math.abs(v - b[i]) <= tol);
 
 // Waits until the player has drawn the movie (its background shows), then returns the screenshot.
@@ -187,6 +197,14 @@ async function run() {
     const corners = [[2, 2], [297, 2], [2, 297], [297, 297], [250, 200]];
     check("player shows the movie's background", corners.every(([x, y]) => near(shot.at(x, y), bg, 4)),
       `background ${show(bg)}, panel ${show(corners.map(([x, y]) => shot.at(x, y)))}`);
+    const places = [["the blue rectangle", 60, 40, [0, 0, 208]], ["its shadowed copy", 60, 100, [0, 0, 208]],
+      ["its glowing copy", 60, 160, [0, 0, 208]], ["the star's yellow centre", 180, 50, [255, 255, 0]]];
+    for (const [what, x, y, rgb] of places)
+      check(`player shows ${what} at (${x}, ${y})`, near(shot.at(x, y), rgb, 60), show(shot.at(x, y)));
+    check("player shows the recoloured star and the circle", !near(shot.at(180, 155), bg, 8) && !near(shot.at(150, 260), bg, 8),
+      show([shot.at(180, 155), shot.at(150, 260)]));
+    const labels = [greenPixels(shot, 10, 0, 60, 20), greenPixels(shot, 15, 210, 250, 230)];
+    check("player draws the labels", labels[0] > 10 && labels[1] > 30, show(labels));
 
     // Two clicks in a row: only the background differs.
     const second = await make(page, () => page.click("#ButMake"));
@@ -200,19 +218,26 @@ async function run() {
     // Blur X "abc" reads as 0.
     await page.fill("#eBlurX", "abc");
     const abc = await make(page, () => page.click("#ButMake"));
-    check("Blur X \"abc\" is sent as typed and still gives a movie", abc.fields.eBlurX === "abc" && abc.movie && !abc.problems.length,
-      show(abc.problems));
+    const bevel = placeAt(abc.movie, 1)?.filters?.[0];
+    check("Blur X \"abc\" gives a bevel with blur 0", abc.fields.eBlurX === "abc" && bevel?.filter === "Bevel"
+      && bevel.blur_x === 0 && bevel.blur_y === 5 * 65536, show(bevel));
     await page.fill("#eBlurX", "5");
 
     // Unchecking "Show object" makes a movie by itself.
     const knock = await make(page, () => page.click("#cbShowObj"));
-    check("unchecking Show object sends cbShowObj=0 and makes a movie", knock.fields.cbShowObj === "0" && knock.movie !== null,
-      show(knock.fields));
+    const knocked = [1, 2, 3].map((d) => placeAt(knock.movie, d)?.filters?.[0]?.knockout);
+    check("unchecking Show object sets knockout on the bevel, drop shadow and glow",
+      knock.fields.cbShowObj === "0" && show(knocked) === show([true, true, true]), show(knocked));
+    const circle = placeAt(knock.movie, 6)?.filters?.map((f) => f.knockout);
+    check("the circle's bevel and glow keep knockout off", show(circle) === show([false, false]), show(circle));
     await make(page, () => page.click("#cbShowObj"));
 
     // The quality choice makes a movie by itself.
     const medium = await make(page, () => page.click("input[name=RGQuality][value='1']"));
-    check("choosing Medium sends RGQuality=1", medium.fields.RGQuality === "1", show(medium.fields));
+    const passes = (medium.movie?.tags || []).filter((t) => t.type === "PlaceObject")
+      .flatMap((t) => (t.filters || []).filter((f) => "passes" in f).map((f) => f.passes));
+    check("choosing Medium gives two passes in every filter", medium.fields.RGQuality === "1" && passes.length === 6
+      && passes.every((p) => p === 2), show(passes));
 
     // A request over 64 KiB is refused and shown; the next click starts afresh.
     await page.fill("#eBlurX", "9".repeat(70 * 1024));
