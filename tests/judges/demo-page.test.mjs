@@ -249,6 +249,18 @@ async function run() {
     check("the next click after an error makes a movie", after.status === 200 && after.movie !== null);
     check("the error message is cleared", (await page.textContent("#message")).trim() === "");
 
+    // A build that fails (here: the file cannot be replaced) is answered with its error, which the
+    // page shows; the next click starts afresh.
+    fs.rmSync(saved);
+    fs.mkdirSync(saved);
+    const failedSave = await make(page, () => page.click("#ButMake"), { expectError: true });
+    check("a failed make answers 500 and the page shows the error", failedSave.status === 500
+      && /glintdemo\.swf/.test(failedSave.message), `${failedSave.status} ${show(failedSave.message)}`);
+    fs.rmdirSync(saved);
+    const again = await make(page, () => page.click("#ButMake"));
+    check("the next click after a failed make saves the movie again", again.status === 200
+      && fs.existsSync(saved) && Buffer.compare(fs.readFileSync(saved), again.bytes) === 0);
+
     // Nothing was loaded from elsewhere.
     const outside = requests.filter((u) => !u.startsWith(baseUrl) && !/^(blob|data):/.test(u));
     check("the page loads nothing from outside 127.0.0.1", outside.length === 0, show(outside));
