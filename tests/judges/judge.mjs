@@ -9,7 +9,9 @@
 //   play, frames, trace, pixels, notPixels  played in Ruffle (one browser for all files)
 //   parser: [{path, equals}]                 values in swf-parser's JSON of the movie
 //   sameAs: "OTHER.swf"                      swf-parser's JSON equals that of OTHER.swf (relative to the
-//                                            expectation file's folder, or absolute)
+//                                            expectation file's folder, or absolute); tags swf-parser keeps
+//                                            raw are then compared as bytes instead of failing the file
+//   allowRaw: [CODE, ...]                    tag codes swf-parser does not know, written on purpose
 // Prints one line per failing file and ends with "judges: N passed, N failed"; exit 1 if any failed.
 import fs from "node:fs";
 import os from "node:os";
@@ -19,7 +21,7 @@ import { parseSwfBytes, lookup, firstDifference } from "./parse.mjs";
 import { openRuffle } from "./ruffle.mjs";
 
 const SUFFIX = ".expect.json";
-const KEYS = ["play", "frames", "trace", "pixels", "notPixels", "parser", "sameAs"];
+const KEYS = ["play", "frames", "trace", "pixels", "notPixels", "parser", "sameAs", "allowRaw"];
 const DEFAULT_TOL = 16;
 const show = (v) => { const s = JSON.stringify(v); return s === undefined ? "nothing" : s.length > 120 ? `${s.slice(0, 117)}...` : s; };
 
@@ -49,6 +51,8 @@ function validateExpect(e) {
         bad.push(`parser entry ${show(a)} must be {"path":"a.b.0","equals":V}`);
   }
   if ("sameAs" in e && typeof e.sameAs !== "string") bad.push("sameAs must be a file name");
+  if ("allowRaw" in e && !(Array.isArray(e.allowRaw) && e.allowRaw.every((c) => Number.isInteger(c))))
+    bad.push("allowRaw must be a list of tag codes");
   return bad;
 }
 
@@ -93,7 +97,13 @@ export async function judgeFolder(folder) {
   for (const entry of entries.filter((e) => byPath.has(path.resolve(e.file)))) {
     const { movie, problems } = parseFile(entry.file);
     parsed++;
-    entry.reasons.push(...problems);
+    // A raw tag is a problem unless the expectation says why it is there: a rewrite compared with its
+    // original by sameAs (which also compares the raw bytes), or a code listed in allowRaw.
+    const allowed = entry.expect?.allowRaw || [];
+    entry.reasons.push(...problems.filter((p) => {
+      const raw = /: (Raw|RawBody) tag(?: \(code (\d+)\))?/.exec(p);
+      return !raw || !(entry.expect?.sameAs || allowed.includes(Number(raw[2])));
+    }));
     if (keep.has(path.resolve(entry.file))) movies.set(path.resolve(entry.file), movie);
     for (const a of entry.expect?.parser || []) {
       if (!movie) { entry.reasons.push(`parser ${a.path}: the movie could not be parsed`); continue; }

@@ -28,6 +28,7 @@ std::string WriteOutput(const std::string& name, const std::vector<std::uint8_t>
 //        also decoded, as in "tags.4.actions_decoded.0.action")
 //   "sameAs": "other.swf"              swf-parser reads both files as the same movie (path relative
 //                                      to this file's folder, or absolute)
+//   "allowRaw": [CODE, ...]            tag codes swf-parser may keep raw (written on purpose)
 void WriteExpect(const std::string& swfName, const std::string& json);
 
 // Reads a whole file; throws on failure.

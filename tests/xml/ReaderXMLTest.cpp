@@ -112,6 +112,7 @@ TEST(ReaderXML, MovieOfControlAndRawTagsComesBackByteForByte) {
     }
     std::string name = std::string("xml-roundtrip-") + (c.compressed ? "cws" : "fws") + (c.externalRaw ? "-ext" : "") + ".swf";
     test::WriteOutput(name, trip.result);
+    test::WriteExpect(name, R"({"allowRaw": [88, 200]})");  // codes no SWF version defines
   }
 }
 
