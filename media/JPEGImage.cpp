@@ -190,6 +190,9 @@ bool RunDecode(DecodeJob& job) {
   if (setjmp(job.err.jump)) return false;
   jpeg_create_decompress(&job.cinfo);
   job.progress.progress_monitor = ProgressMonitor;
+  // Bounds libjpeg's own buffers (whole-picture coefficients of progressive files); without a
+  // backing store, needing more is an error.
+  job.cinfo.mem->max_memory_to_use = static_cast<long>(TJPEGImage::kMaxPixelBytes);
   job.cinfo.progress = &job.progress;
   jpeg_mem_src(&job.cinfo, job.input.data(), static_cast<unsigned long>(job.input.size()));
   jpeg_read_header(&job.cinfo, TRUE);
@@ -203,10 +206,13 @@ bool RunDecode(DecodeJob& job) {
   job.height = static_cast<int>(job.cinfo.output_height);
   job.progressive = job.cinfo.progressive_mode;
   const std::size_t rowBytes = static_cast<std::size_t>(job.width) * 3;
-  job.pixels->assign(rowBytes * job.height, 0);
   if (cmyk) job.cmykRow.resize(static_cast<std::size_t>(job.width) * 4);
   while (job.cinfo.output_scanline < job.cinfo.output_height) {
-    std::uint8_t* row = job.pixels->data() + rowBytes * job.cinfo.output_scanline;
+    // The picture grows with the rows decoded, so a short file claiming a large size fails at its
+    // end instead of allocating the whole size first.
+    std::size_t offset = rowBytes * job.cinfo.output_scanline;
+    job.pixels->resize(offset + rowBytes);
+    std::uint8_t* row = job.pixels->data() + offset;
     JSAMPROW target = cmyk ? job.cmykRow.data() : row;
     jpeg_read_scanlines(&job.cinfo, &target, 1);
     if (cmyk) {
