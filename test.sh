@@ -17,7 +17,8 @@ rm -rf build/swf-out && mkdir -p build/swf-out
 step "unit tests"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
-step "judges: swf-parser and Ruffle over build/swf-out"
+step "judges: self-test, then swf-parser and Ruffle over build/swf-out"
+node tests/judges/judge.mjs --self-test
 node tests/judges/judge.mjs build/swf-out
 
 if [ -f tests/judges/demo-page.test.mjs ] && [ -x build/glintdemo ]; then

@@ -43,8 +43,13 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 
 void TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return;
-  if (pos_ + count > data_.size()) data_.resize(pos_ + count);
-  std::memcpy(data_.data() + pos_, buffer, count);
+  auto* p = static_cast<const std::uint8_t*>(buffer);
+  if (pos_ == data_.size()) {
+    data_.insert(data_.end(), p, p + count);  // append: grows geometrically, no zero fill
+  } else {
+    if (pos_ + count > data_.size()) data_.resize(pos_ + count);
+    std::memcpy(data_.data() + pos_, p, count);
+  }
   pos_ += count;
 }
 

@@ -22,7 +22,12 @@ std::string WriteOutput(const std::string& name, const std::vector<std::uint8_t>
 //   "trace": ["line", ...]             exact trace() output
 //   "pixels": [{"x":X,"y":Y,"rgb":[R,G,B],"tol":T}, ...]   screenshot samples, movie pixels
 //   "notPixels": [{"x":X,"y":Y,"rgb":[R,G,B],"tol":T}, ...] samples that must differ from that colour
+//        (tol: largest difference allowed per channel, default 16)
 //   "parser": [{"path":"a.b.0.c","equals":V}, ...]          values swf-parser must report
+//        (paths into its JSON movie, e.g. "header.frame_count", "tags.3.type"; a DoAction's bytes are
+//        also decoded, as in "tags.4.actions_decoded.0.action")
+//   "sameAs": "other.swf"              swf-parser reads both files as the same movie (path relative
+//                                      to this file's folder, or absolute)
 void WriteExpect(const std::string& swfName, const std::string& json);
 
 // Reads a whole file; throws on failure.

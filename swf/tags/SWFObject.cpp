@@ -1,0 +1,52 @@
+#include "swf/tags/SWFObject.h"
+
+#include "swf/core/SWFStream.h"
+
+namespace glint {
+
+void TSWFObject::Assign(const TBasedSWFObject& source) {
+  if (auto* s = dynamic_cast<const TSWFObject*>(&source)) BodySize = s->BodySize;
+}
+
+void TSWFObject::WriteToStream(TBitsEngine& be) {
+  be.FlushLastByte(true);
+  if (TagCode == 0 || TagCode == 1) {
+    BodySize = 0;
+    WriteTagHeader(be.Stream(), TagCode, 0);
+    return;
+  }
+  TMemoryStream body;
+  {
+    TBitsEngine bodyEngine(body);
+    WriteTagBody(bodyEngine);
+    bodyEngine.FlushLastByte(true);
+  }
+  if (body.Size() > UINT32_MAX) throw ESWFRangeError("tag body too large");
+  BodySize = static_cast<std::uint32_t>(body.Size());
+  WriteTagHeader(be.Stream(), TagCode, BodySize);
+  be.Stream().Write(body.Data(), body.Size());
+}
+
+std::vector<std::uint8_t> TSWFObject::ToBytes() {
+  TMemoryStream out;
+  TBitsEngine be(out);
+  WriteToStream(be);
+  return std::move(out.Bytes());
+}
+
+void TSWFRawBodyTag::Assign(const TBasedSWFObject& source) {
+  TSWFObject::Assign(source);
+  if (auto* s = dynamic_cast<const TSWFRawBodyTag*>(&source)) {
+    Data = s->Data;
+    TagCode = s->TagCode;
+  }
+}
+
+void TSWFRawBodyTag::ReadFromStream(TBitsEngine& be) {
+  Data.resize(static_cast<std::size_t>(be.BytesLeft()));
+  be.ReadBytes(Data.data(), Data.size());
+}
+
+void TSWFRawBodyTag::WriteTagBody(TBitsEngine& be) { be.WriteBytes(Data.data(), Data.size()); }
+
+}  // namespace glint
