@@ -28,10 +28,7 @@ void ReadJPEGBlock(TBitsEngine& be, std::uint64_t length, std::vector<std::uint8
   std::vector<std::uint8_t> block = ReadBlock(be, length, "JPEG data");
   const std::size_t n = block.size();
   dataIsBlock = false;
-  if (HasMarkerAt(block, 0, kEOI) && HasMarkerAt(block, 2, kSOI) && HasMarkerAt(block, 4, kSOI)) {
-    data.assign(block.begin() + 4, block.end());
-  } else if (n >= 4 && HasMarkerAt(block, 0, kSOI) && HasMarkerAt(block, n - 2, kEOI) && !HasMarkerAt(block, 2, kSOI) &&
-             !(n >= 6 && HasMarkerAt(block, 2, kEOI))) {
+  if (n >= 4 && HasMarkerAt(block, 0, kSOI) && HasMarkerAt(block, n - 2, kEOI) && !HasMarkerAt(block, 2, kSOI)) {
     data.assign(block.begin() + 2, block.end() - 2);
   } else {
     data = std::move(block);
@@ -40,11 +37,7 @@ void ReadJPEGBlock(TBitsEngine& be, std::uint64_t length, std::vector<std::uint8
 }
 
 void WriteJPEGBlock(TBitsEngine& be, const std::vector<std::uint8_t>& data, bool dataIsBlock) {
-  if (dataIsBlock) {
-    be.WriteBytes(data.data(), data.size());
-  } else if (HasMarkerAt(data, 0, kSOI)) {
-    be.WriteBytes(kEOI, 2);
-    be.WriteBytes(kSOI, 2);
+  if (dataIsBlock || HasMarkerAt(data, 0, kSOI)) {
     be.WriteBytes(data.data(), data.size());
   } else {
     be.WriteBytes(kSOI, 2);

@@ -39,14 +39,15 @@ class TSWFImageTag : public TSWFDataObject {
 // A JPEG image (tag 6: the encoding tables are in the movie's JPEGTables tag).
 //
 // How the JPEG block of DefineBits, JPEGTables, DefineBitsJPEG2 and DefineBitsJPEG3 sits in Data:
-// - a block stored with the header 0xFF 0xD9 0xFF 0xD8 in front of a whole JPEG keeps that JPEG
-//   (from its own start-of-image marker) in Data, and is written back with the header;
 // - a block that runs from a start-of-image to an end-of-image marker keeps what lies between the
 //   two, and is written back between them;
-// - any other block (a PNG or GIF in a version 8 file, bytes after the end-of-image marker, a block
-//   too short for its markers) is kept whole with DataIsBlock set and written back unchanged.
-// So every block read is written back byte for byte. Data set by a program: a whole JPEG gets the
-// header, anything else the two markers, unless DataIsBlock is set.
+// - any other block (one with the header 0xFF 0xD9 0xFF 0xD8 that older writers put in front of
+//   the JPEG, a PNG or GIF in a version 8 file, bytes after the end-of-image marker, a block too
+//   short for its markers) is kept whole with DataIsBlock set and written back unchanged.
+// So every block read is written back byte for byte. Data set by a program is written as it is
+// when it is a whole JPEG (it starts with a start-of-image marker), and between the two markers
+// otherwise. No header is put in front: players read a plain JPEG in every version, and in
+// version 8 files swf-parser reads nothing else.
 class TSWFDefineBits : public TSWFImageTag {
  public:
   TSWFDefineBits() : TSWFImageTag(6) {}

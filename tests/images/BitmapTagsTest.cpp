@@ -78,9 +78,9 @@ std::vector<TagCase> TagCases() {
     return tag;
   };
   return {
-      // A whole JPEG gets the header 0xFF 0xD9 0xFF 0xD8 in front.
+      // A whole JPEG is written as it is.
       {"DefineBits whole JPEG", 1, [=] { return defineBits(std::make_unique<TSWFDefineBits>(), kJpeg); },
-       Tag(6, Concat({{0x02, 0x01, 0xFF, 0xD9, 0xFF, 0xD8}, kJpeg}))},
+       Tag(6, Concat({{0x02, 0x01}, kJpeg}))},
       // Anything else goes between start-of-image and end-of-image markers.
       {"DefineBits inner bytes", 1, [=] { return defineBits(std::make_unique<TSWFDefineBits>(), kInner); },
        Tag(6, Concat({{0x02, 0x01, 0xFF, 0xD8}, kInner, {0xFF, 0xD9}}))},
@@ -88,6 +88,9 @@ std::vector<TagCase> TagCases() {
        [=] { return defineBits(std::make_unique<TSWFDefineBitsJPEG2>(), {0x89, 'P', 'N', 'G'}, true); },
        Tag(21, {0x02, 0x01, 0x89, 'P', 'N', 'G'})},
       {"DefineBitsJPEG2 whole JPEG", 2, [=] { return defineBits(std::make_unique<TSWFDefineBitsJPEG2>(), kJpeg); },
+       Tag(21, Concat({{0x02, 0x01}, kJpeg}))},
+      {"DefineBitsJPEG2 stored header", 2,
+       [=] { return defineBits(std::make_unique<TSWFDefineBitsJPEG2>(), Concat({{0xFF, 0xD9, 0xFF, 0xD8}, kJpeg}), true); },
        Tag(21, Concat({{0x02, 0x01, 0xFF, 0xD9, 0xFF, 0xD8}, kJpeg}))},
       {"JPEGTables", 1,
        [=] {
@@ -103,14 +106,14 @@ std::vector<TagCase> TagCases() {
          return t;
        },
        Tag(8, {})},
-      // The offset counts the JPEG block with its header: 4 + 12 bytes.
+      // The offset counts the bytes of the JPEG block.
       {"DefineBitsJPEG3", 3,
        [=] {
          auto t = defineBits(std::make_unique<TSWFDefineBitsJPEG3>(), kJpeg);
          t->AlphaData = {0x78, 0x9C, 0xAA};
          return t;
        },
-       Tag(35, Concat({{0x02, 0x01, 16, 0, 0, 0, 0xFF, 0xD9, 0xFF, 0xD8}, kJpeg, {0x78, 0x9C, 0xAA}}))},
+       Tag(35, Concat({{0x02, 0x01, 12, 0, 0, 0}, kJpeg, {0x78, 0x9C, 0xAA}}))},
       {"DefineBitsJPEG3 no alpha", 3, [=] { return defineBits(std::make_unique<TSWFDefineBitsJPEG3>(), kInner); },
        Tag(35, Concat({{0x02, 0x01, 8, 0, 0, 0, 0xFF, 0xD8}, kInner, {0xFF, 0xD9}}))},
       // Lossless tags always carry the long header; the table size only for colour-mapped data.
@@ -155,7 +158,7 @@ TEST(BitmapTags, StoredBlocksAreWrittenBackByteForByte) {
     Bytes data;
     bool isBlock;
   } cases[] = {
-      {"header then JPEG", Concat({{0xFF, 0xD9, 0xFF, 0xD8}, kJpeg}), kJpeg, false},
+      {"header then JPEG", Concat({{0xFF, 0xD9, 0xFF, 0xD8}, kJpeg}), Concat({{0xFF, 0xD9, 0xFF, 0xD8}, kJpeg}), true},
       {"plain JPEG", kJpeg, {0xFF, 0xDB, 0x00, 0x02, 0xFF, 0xDA, 0x11, 0x22}, false},
       {"bytes after the end marker", Concat({kJpeg, {0, 0}}), Concat({kJpeg, {0, 0}}), true},
       {"header without a JPEG after it", {0xFF, 0xD9, 0xFF, 0xD8, 0x12, 0x34}, {0xFF, 0xD9, 0xFF, 0xD8, 0x12, 0x34}, true},
