@@ -162,12 +162,14 @@ TEST(BitmapMovie, EveryBitmapKindShowsItsColours) {
     t.BitmapHeight = kSide;
     t.Data = Deflate(raw);
   };
+  // Colour-mapped pixels: entry 0 in the top half, entry 1 in the bottom half, after the table.
+  auto topAndBottom = [](Bytes table) {
+    for (int i = 0; i < kSide * kSide; ++i) table.push_back(i < kSide * kSide / 2 ? 0 : 1);
+    return table;
+  };
   {
-    Bytes raw{0xC0, 0x30, 0x30, 0x30, 0x30, 0xC0};  // two RGB entries
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) raw.push_back(y < kSide / 2 ? 0 : 1);
     auto& t = movie.Add<TSWFDefineBitsLossless>();
-    lossless(t, 4, 3, raw);
+    lossless(t, 4, 3, topAndBottom({0xC0, 0x30, 0x30, 0x30, 0x30, 0xC0}));  // two RGB entries
     t.BitmapColorTableSize = 1;
     expectTag("DefineBitmap", "image/x-swf-lossless1");
     samples.push_back({{10, 4, 0xC03030}, {10, 15, 0x3030C0}});
@@ -210,11 +212,8 @@ TEST(BitmapMovie, EveryBitmapKindShowsItsColours) {
   }
   // 8: DefineBitsLossless2 colour-mapped with RGBA entries: opaque blue, fully transparent.
   {
-    Bytes raw{0x10, 0x20, 0xF0, 0xFF, 0, 0, 0, 0};
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) raw.push_back(y < kSide / 2 ? 0 : 1);
     auto& t = movie.Add<TSWFDefineBitsLossless2>();
-    lossless(t, 8, 3, raw);
+    lossless(t, 8, 3, topAndBottom({0x10, 0x20, 0xF0, 0xFF, 0, 0, 0, 0}));
     t.BitmapColorTableSize = 1;
     expectTag("DefineBitmap", "image/x-swf-lossless2");
     samples.push_back({{10, 4, 0x1020F0}, {10, 15, 0xFFFFFF}});
