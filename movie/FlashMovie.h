@@ -1,0 +1,174 @@
+// The movie a program authors: it owns the timeline (builder objects and raw tags in writing
+// order), numbers characters, keeps per-kind lists for lookup, and writes the SWF body.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movie/FlashObject.h"
+#include "swf/core/SWFStream.h"
+#include "swf/tags/ControlTags.h"
+
+namespace glint {
+
+class TFlashMovie : public TBasedSWFStream {
+ public:
+  // Where AddObject puts new objects.
+  enum : std::uint8_t { kAppend = 0, kInsertAtCurrent = 1, kInsertBeforeFrame = 2 };
+
+  TFlashMovie(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, std::int32_t ymax, double fps,
+              TSystemCoord coord = TSystemCoord::Twips);
+  ~TFlashMovie() override;
+
+  // Version 8 or more turns CorrectImageFill off (it is never turned on again by the movie).
+  void Changed() override;
+
+  // ---- settings set directly by the user
+  std::uint8_t AddObjectMode = kAppend;
+  // Position used by the insert modes of AddObject; -1 (or any negative value) means the last object.
+  std::int32_t CurrentObjectIndex = -1;
+  std::string Password;
+  bool Protect = false;
+  std::string Metadata;
+  // Write FileAttributes (and Metadata, when its flag is set) at the start of the body.
+  bool UseFileAttributes = false;
+
+  // ---- parts created on first access
+  // Every access marks the colour as set, so a SetBackgroundColor tag is written.
+  TSWFRGB& BackgroundColor();
+  bool BackgroundColorSet() const { return backgroundColorSet_; }
+  TSWFFileAttributes& FileAttributes();
+  // Collects the text of script compilation errors.
+  TMemoryStream& MessageStream();
+  TFlashButtonList& Buttons() { return Lazy(buttons_); }
+  TFlashFontList& Fonts() { return Lazy(fonts_); }
+  TFlashImageList& Images() { return Lazy(images_); }
+  TFlashMorphShapeList& MorphShapes() { return Lazy(morphShapes_); }
+  TFlashShapeList& Shapes() { return Lazy(shapes_); }
+  TFlashSoundList& Sounds() { return Lazy(sounds_); }
+  TFlashSpriteList& Sprites() { return Lazy(sprites_); }
+  TFlashTextList& Texts() { return Lazy(texts_); }
+  TFlashVideoList& Videos() { return Lazy(videos_); }
+  // Symbolic character names: the character ID in the low 16 bits (placements read from a movie
+  // description keep their depth in the high 16 bits).
+  std::map<std::string, std::uint32_t>& IDNames() { return Lazy(idNames_); }
+  // The character ID registered under the name, or -1.
+  int FindIDByName(const std::string& name) const;
+
+  bool CorrectImageFill() const { return correctImageFill_; }
+  TFlashMovie& SetCorrectImageFill(bool value) {
+    correctImageFill_ = value;
+    return *this;
+  }
+
+  // ---- characters
+  // The ID the next character gets; 65536 once every ID is given out.
+  std::uint32_t NextCharacterId() const { return nextCharacterId_; }
+  void SetNextCharacterId(std::uint32_t id) { nextCharacterId_ = id; }
+  // Gives the character the movie as owner and the next ID, puts it into the timeline and, when
+  // given, into its kind's list. Throws ESWFRangeError when the 16-bit IDs are used up.
+  template <class T>
+  T& AddCharacter(std::unique_ptr<T> character, TFlashTypedList<T>* kind = nullptr) {
+    T* p = character.get();
+    AdoptCharacter(std::move(character));
+    if (kind) kind->Add(p);
+    return *p;
+  }
+
+  // ---- timeline
+  // Puts the object into the timeline (appended, or inserted as AddObjectMode says); returns it.
+  template <class T>
+  T* AddObject(std::unique_ptr<T> object) {
+    T* p = object.get();
+    InsertObject(std::move(object));
+    return p;
+  }
+  const std::vector<std::unique_ptr<TBasedSWFObject>>& ObjectList() const { return objects_; }
+
+  // Label of the frame being built, written as a FrameLabel tag by ShowFrame.
+  std::string FrameLabel;
+  // Script of the frame being built; ShowFrame moves it into the timeline.
+  TBasedSWFObject* FrameActions() const { return frameActions_.get(); }
+  void SetFrameActions(std::unique_ptr<TBasedSWFObject> actions) { frameActions_ = std::move(actions); }
+
+  // Ends the frame: the pending label and script, then `count` ShowFrame tags (0 counts as 1).
+  void ShowFrame(std::uint16_t count = 1);
+  // Removes what stands at the depth: RemoveObject with the character's ID when one is given,
+  // else RemoveObject2.
+  TSWFObject& RemoveObject(std::uint16_t depth, const TFlashIDObject* character = nullptr);
+  // Highest depth given to a placement so far.
+  std::uint16_t MaxDepth() const { return maxDepth_; }
+  void RaiseMaxDepth(std::uint16_t depth) {
+    if (depth > maxDepth_) maxDepth_ = depth;
+  }
+  // Header frame count minus 1 after the last ShowFrame.
+  std::int32_t CurrentFrame() const { return currentFrame_; }
+
+  // Index in the timeline of the frame-th ShowFrame (from 1); 0 for frame 0 or an empty timeline;
+  // the last index when there are fewer ShowFrames.
+  int FrameIndex(int frame) override;
+  // Moves image, sound and font definitions of frames StartFrom..EndFrom (counted from 0; EndFrom -1
+  // means the last frame) to the start of frame ToFrame, keeping their order.
+  void MoveResource(int toFrame, int startFrom, int endFrom) override;
+
+  // Video placements: kept beside the timeline and asked for their content at every ShowFrame.
+  TFlashObject& AddPlacedVideo(std::unique_ptr<TFlashObject> placement);
+  std::size_t PlacedVideoCount() const { return placedVideos_.size(); }
+  TFlashObject* PlacedVideo(std::size_t index) const {
+    return index < placedVideos_.size() ? placedVideos_[index].get() : nullptr;
+  }
+
+  // Back to the state after construction: empty timeline, lists and body, next ID 1, no frames,
+  // depth 0, no pending label or script, no background colour, no protection. The header values
+  // (frame size, rate, version, compression) and file attributes stay.
+  void Clear();
+
+  // ---- writing
+  // The version MakeStream writes with: the larger of Version and what every object, the Protect
+  // tag and compression need.
+  std::uint8_t RequiredVersion() const;
+  // Writes the body: FileAttributes and Metadata (when asked), SetBackgroundColor (when the colour
+  // was touched), Protect (when asked), the timeline in order, End. The version is settled before
+  // anything is written and every object is told it, so everything written agrees with the header.
+  // Sets the frame count.
+  void MakeStream() override;
+
+ private:
+  template <class L>
+  static L& Lazy(std::unique_ptr<L>& p) {
+    if (!p) p = std::make_unique<L>();
+    return *p;
+  }
+  void AdoptCharacter(std::unique_ptr<TFlashIDObject> character);
+  void InsertObject(std::unique_ptr<TBasedSWFObject> object);
+  void TellVersion(TBasedSWFObject& object, std::uint8_t version);
+
+  // Declared first so that it is destroyed last: every list below points into it.
+  std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
+  std::vector<std::unique_ptr<TFlashObject>> placedVideos_;
+  std::unique_ptr<TBasedSWFObject> frameActions_;
+  std::unique_ptr<TSWFRGB> backgroundColor_;
+  bool backgroundColorSet_ = false;
+  std::unique_ptr<TSWFFileAttributes> fileAttributes_;
+  std::unique_ptr<TMemoryStream> messageStream_;
+  std::unique_ptr<TFlashButtonList> buttons_;
+  std::unique_ptr<TFlashFontList> fonts_;
+  std::unique_ptr<TFlashImageList> images_;
+  std::unique_ptr<TFlashMorphShapeList> morphShapes_;
+  std::unique_ptr<TFlashShapeList> shapes_;
+  std::unique_ptr<TFlashSoundList> sounds_;
+  std::unique_ptr<TFlashSpriteList> sprites_;
+  std::unique_ptr<TFlashTextList> texts_;
+  std::unique_ptr<TFlashVideoList> videos_;
+  std::unique_ptr<std::map<std::string, std::uint32_t>> idNames_;
+  bool correctImageFill_ = true;
+  std::uint32_t nextCharacterId_ = 1;
+  std::uint16_t maxDepth_ = 0;
+  std::int32_t currentFrame_ = 0;
+};
+
+}  // namespace glint
