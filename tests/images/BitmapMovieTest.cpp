@@ -3,9 +3,9 @@
 // the alpha is partial.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
+#include "images/ImageTestSupport.h"
 #include "media/JPEGImage.h"
+#include "movie/FlashImage.h"
 #include "support/TestMovie.h"
 #include "support/TestSupport.h"
 #include "swf/core/SWFTools.h"
@@ -14,16 +14,9 @@
 namespace glint {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace test;
 constexpr int kSide = 20;  // every bitmap is 20 x 20 pixels
 
-Bytes Deflate(const Bytes& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes out(size);
-  EXPECT_EQ(compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION), Z_OK);
-  out.resize(size);
-  return out;
-}
 
 // A solid-colour JPEG.
 Bytes SolidJpeg(std::uint32_t rgb) {
@@ -51,47 +44,7 @@ void SplitJpeg(const Bytes& jpeg, Bytes& tables, Bytes& image) {
   tables.insert(tables.end(), {0xFF, 0xD9});
 }
 
-// A 20 x 20 twip-per-pixel square filled with a clipped bitmap, as a DefineShape body.
-Bytes BitmapSquare(std::uint16_t shapeId, std::uint16_t bitmapId) {
-  TMemoryStream body;
-  TBitsEngine be(body);
-  const std::int32_t side = kSide * 20;
-  be.WriteWord(shapeId);
-  be.WriteSWFRect({0, side, 0, side});
-  be.WriteByte(1);     // one fill style
-  be.WriteByte(0x41);  // clipped bitmap
-  be.WriteWord(bitmapId);
-  be.WriteMatrix(MakeMatrixRec(true, false, 20 << 16, 20 << 16, 0, 0, 0, 0));  // one bitmap pixel per 20 twips
-  be.WriteByte(0);     // no line styles
-  be.WriteBits(1, 4);  // fill index bits
-  be.WriteBits(0, 4);  // line index bits
-  be.WriteBits(0b000011, 6);  // style change: fill 0 and move to
-  be.WriteBits(1, 5);
-  be.WriteBits(0, 1);
-  be.WriteBits(0, 1);
-  be.WriteBits(1, 1);  // fill 0 = style 1
-  const std::int32_t edges[4][2] = {{side, 0}, {0, side}, {-side, 0}, {0, -side}};
-  for (const auto& e : edges) {
-    be.WriteBits(0b11, 2);  // edge, straight
-    be.WriteBits(12 - 2, 4);
-    be.WriteBits(1, 1);  // general line
-    be.WriteBits(static_cast<std::uint32_t>(e[0]) & 0xFFF, 12);
-    be.WriteBits(static_cast<std::uint32_t>(e[1]) & 0xFFF, 12);
-  }
-  be.WriteBits(0, 6);  // end of shape
-  be.FlushLastByte(true);
-  return body.Bytes();
-}
 
-Bytes PlaceAt(std::uint16_t depth, std::uint16_t id, int xPx, int yPx) {
-  TMemoryStream body;
-  TBitsEngine be(body);
-  be.WriteByte(0x06);  // has matrix, has character
-  be.WriteWord(depth);
-  be.WriteWord(id);
-  be.WriteMatrix(MakeMatrixRec(false, false, 0, 0, 0, 0, xPx * 20, yPx * 20));
-  return body.Bytes();
-}
 
 template <typename T>
 T& AddRaw(test::TTestMovie& movie, std::uint16_t code, Bytes body) {
@@ -150,7 +103,7 @@ TEST(BitmapMovie, EveryBitmapKindShowsItsColours) {
     Bytes alpha;
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) alpha.push_back(x < kSide / 2 ? 255 : 128);
-    t.AlphaData = Deflate(alpha);
+    t.AlphaData = ZlibDeflate(alpha);
     expectTag("DefineBitmap", "image/x-swf-jpeg3");
     samples.push_back({{4, 10, 0x20A040}, {15, 10, 0x8FCF9F}});
   }
@@ -160,7 +113,7 @@ TEST(BitmapMovie, EveryBitmapKindShowsItsColours) {
     t.BitmapFormat = format;
     t.BitmapWidth = kSide;
     t.BitmapHeight = kSide;
-    t.Data = Deflate(raw);
+    t.Data = ZlibDeflate(raw);
   };
   // Colour-mapped pixels: entry 0 in the top half, entry 1 in the bottom half, after the table.
   auto topAndBottom = [](Bytes table) {
@@ -223,13 +176,11 @@ TEST(BitmapMovie, EveryBitmapKindShowsItsColours) {
   std::string pixels;
   for (std::uint16_t i = 0; i < samples.size(); ++i) {
     std::uint16_t bitmapId = static_cast<std::uint16_t>(i + 1), shapeId = static_cast<std::uint16_t>(100 + i);
-    AddRaw<TSWFRawBodyTag>(movie, 2, BitmapSquare(shapeId, bitmapId));
+    AddRaw<TSWFRawBodyTag>(movie, 2, BitmapSquare(shapeId, bitmapId, kSide));
     int x = 8 + i * 28, y = 8;
     AddRaw<TSWFRawBodyTag>(movie, 26, PlaceAt(static_cast<std::uint16_t>(i + 1), shapeId, x, y));
     for (const Sample& s : samples[i])
-      pixels += R"({"x":)" + std::to_string(x + s.dx) + R"(,"y":)" + std::to_string(y + s.dy) + R"(,"rgb":[)" +
-                std::to_string(s.rgb >> 16) + "," + std::to_string((s.rgb >> 8) & 0xFF) + "," + std::to_string(s.rgb & 0xFF) +
-                R"(],"tol":20},)";
+      pixels += PixelExpect(x + s.dx, y + s.dy, s.rgb) + ",";
   }
   movie.Add<TSWFShowFrame>();
 

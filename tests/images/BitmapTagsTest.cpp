@@ -3,50 +3,17 @@
 #include <functional>
 #include <memory>
 
+#include "images/ImageTestSupport.h"
 #include "swf/core/SWFTools.h"
 #include "swf/tags/SWFObjects.h"
 
 namespace glint {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace test;
 
-// A whole tag: header (short, or long when forced or when the body needs it) and body.
-Bytes Tag(std::uint16_t code, const Bytes& body, bool longHeader = false) {
-  Bytes out;
-  std::uint32_t n = static_cast<std::uint32_t>(body.size());
-  bool isLong = longHeader || n >= 63;
-  std::uint16_t word = static_cast<std::uint16_t>(code << 6 | (isLong ? 63 : n));
-  out = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8)};
-  if (isLong)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
-// Reads every tag of a byte string the way the SWF reader frames them.
-std::vector<std::unique_ptr<TSWFObject>> ReadTags(const Bytes& bytes) {
-  TMemoryStream stream(bytes);
-  TBitsEngine be(stream);
-  std::vector<std::unique_ptr<TSWFObject>> tags;
-  while (be.BytesLeft() > 0) {
-    std::uint16_t codeAndLength = be.ReadWord();
-    std::uint32_t bodySize = codeAndLength & 63;
-    if (bodySize == 63) bodySize = be.ReadDWord();
-    tags.push_back(CreateTagObject(codeAndLength >> 6));
-    tags.back()->BodySize = bodySize;
-    TReadLimitScope body(be, be.Position() + bodySize);
-    tags.back()->ReadFromStream(be);
-    be.Skip(be.BytesLeft());
-  }
-  return tags;
-}
 
 const Bytes kJpeg{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02, 0xFF, 0xDA, 0x11, 0x22, 0xFF, 0xD9};  // SOI ... EOI
 const Bytes kInner{0xFF, 0xDB, 0x00, 0x02};                                                 // between SOI and EOI
