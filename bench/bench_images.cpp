@@ -8,6 +8,8 @@
 
 #include "media/ImageReader.h"
 #include "media/JPEGImage.h"
+#include "movie/FlashImage.h"
+#include "swf/core/BitsEngine.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -128,5 +130,44 @@ void BM_JpegReencodeProgressive(benchmark::State& state) {
   CountPixels(state);
 }
 BENCHMARK(BM_JpegReencodeProgressive)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- whole imports through the image builder: file to bitmap tag bytes
+
+namespace {
+
+std::string BenchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::string path = "/tmp/glint-bench-" + name;
+  WriteWholeFile(path, bytes);
+  return path;
+}
+
+void ImportImage(benchmark::State& state, const std::string& path, std::size_t fileBytes) {
+  for (auto _ : state) {
+    TFlashImage image(nullptr, path);
+    TMemoryStream out;
+    TBitsEngine be(out);
+    image.WriteToStream(be);
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileBytes));
+  CountPixels(state);
+}
+
+// BMP file to DefineBitsLossless: decode, colour count, conversion and zlib.
+void BM_ImportBmp(benchmark::State& state) {
+  const auto bytes = BmpBytes(static_cast<int>(state.range(0)));
+  ImportImage(state, BenchFile("import.bmp", bytes), bytes.size());
+}
+BENCHMARK(BM_ImportBmp)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// JPEG file to DefineBitsJPEG2: baseline files are scanned and copied, progressive ones re-encoded.
+void BM_ImportJpeg(benchmark::State& state) {
+  const auto bytes = JpegBytes(state.range(0) != 0);
+  ImportImage(state, BenchFile(state.range(0) ? "import-p.jpg" : "import.jpg", bytes), bytes.size());
+  state.SetLabel(state.range(0) ? "progressive" : "baseline");
+}
+BENCHMARK(BM_ImportJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

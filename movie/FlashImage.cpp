@@ -68,7 +68,13 @@ TBMPReader& TFlashImage::BMPInfo() {
 }
 
 TStream& TFlashImage::DataStream() {
-  if (!dataStream_) ReplaceDataStream(std::make_unique<TMemoryStream>(), TImageDataState::Empty);
+  if (!dataStream_) {
+    // A referenced JPEG is opened (and stays open); otherwise an empty memory stream is made.
+    if (dataState_ == TImageDataState::JPEGFile)
+      ReplaceDataStream(std::make_unique<TFileStream>(fileName_, TFileMode::Read), TImageDataState::JPEGOpenFile);
+    else
+      ReplaceDataStream(std::make_unique<TMemoryStream>(), TImageDataState::Empty);
+  }
   return *dataStream_;
 }
 

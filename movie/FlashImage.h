@@ -78,8 +78,8 @@ class TFlashImage : public TFlashIDObject {
   bool HasBitmap() const { return bmp_ != nullptr; }
   // Palette entries used (colour-mapped images).
   int ColorCount() const { return colorCount_; }
-  // JPEG bytes, compressed lossless data, or the open JPEG file; an empty memory stream is made
-  // when there is none.
+  // JPEG bytes, compressed lossless data, or the open JPEG file (a referenced JPEG is opened on
+  // first access); an empty memory stream is made when there is none.
   TStream& DataStream();
   TImageDataState DataState() const { return dataState_; }
   const std::string& FileName() const { return fileName_; }

@@ -174,6 +174,12 @@ TEST(ImageFromJpeg, BaselineFilesAreReferencedAndCopiedUnchanged) {
   EXPECT_EQ(tag->TagCode, 21);
   // The body is the ID and the file's bytes, without the header of older writers.
   EXPECT_EQ(written, Tag(21, Concat({{4, 0}, file})));
+  // Asking for the data opens the file; the tag is the same.
+  EXPECT_EQ(image.DataStream().Size(), file.size());
+  EXPECT_EQ(image.DataState(), TImageDataState::JPEGOpenFile);
+  Bytes again;
+  WrittenTag(image, &again);
+  EXPECT_EQ(again, written);
 }
 
 TEST(ImageFromJpeg, ProgressiveFilesAreReencodedAsBaseline) {
