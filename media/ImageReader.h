@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmaps.h"
+
 namespace glint {
 
 class TStream;
@@ -26,29 +28,9 @@ class EImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Compression codes of the BMP info header.
-enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
-
-// One colour-table entry, in file order.
-struct TRGBQuad {
-  std::uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
-  bool operator==(const TRGBQuad&) const = default;
-};
-
-// The 40-byte info header, fields as stored.
-struct TBitmapInfoHeader {
-  std::uint32_t Size = 40;
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;  // negative for a top-down file; always positive once loaded
-  std::uint16_t Planes = 1;
-  std::uint16_t BitCount = 0;
-  std::uint32_t Compression = BI_RGB;
-  std::uint32_t SizeImage = 0;
-  std::int32_t XPelsPerMeter = 0;
-  std::int32_t YPelsPerMeter = 0;
-  std::uint32_t ClrUsed = 0;
-  std::uint32_t ClrImportant = 0;
-};
+// Compression codes of the BMP info header (the colour entry and the 40-byte header are the
+// platform bitmap types).
+enum : std::uint32_t { BI_RGB = BitmapCompressionRGB, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = BitmapCompressionBitFields };
 
 // Header, colour table and bit-field masks of a bitmap.
 struct TBitmapInfo {

@@ -1,14 +1,62 @@
-// Shape tags: DefineShape 1 to 4.
-// Classes declared with GLINT_RAW_TAG_CLASS keep their body as raw bytes until modelled.
+// Shape tags: DefineShape 1 to 4. The body's encoding follows the tag code (alpha colours, extended
+// style counts, LINESTYLE2); the class only adds DefineShape4's header.
 #pragma once
 
 #include "swf/tags/SWFObject.h"
+#include "swf/tags/ShapeRecords.h"
 
 namespace glint {
 
-GLINT_RAW_TAG_CLASS(TSWFDefineShape, 2, 1);
-GLINT_RAW_TAG_CLASS(TSWFDefineShape2, 22, 2);
-GLINT_RAW_TAG_CLASS(TSWFDefineShape3, 32, 3);
-GLINT_RAW_TAG_CLASS(TSWFDefineShape4, 83, 8);
+class TSWFDefineShape : public TSWFObject {
+ public:
+  TSWFDefineShape() : TSWFDefineShape(2, false) {}
+
+  void Assign(const TBasedSWFObject& source) override;
+  // Follows the tag code: 1, 2, 3 or 8 for DefineShape, DefineShape2, 3 and 4.
+  std::uint8_t MinVersion() const override;
+  void ReadFromStream(TBitsEngine& be) override;
+  void WriteTagBody(TBitsEngine& be) override;
+
+  // The record and style encoding of this tag, given by TagCode (HasAlpha only matters for codes
+  // other than 2, 22, 32 and 83).
+  TShapeStyleFormat StyleFormat() const;
+
+  TSWFShapeRecordList Edges;
+  TSWFFillStyleList FillStyles;
+  bool HasAlpha;  // colours with alpha; made to match the tag code when written or read
+  TSWFLineStyleList LineStyles;
+  TSWFRect ShapeBounds;
+  std::uint16_t CharacterId = 0;
+
+ protected:
+  TSWFDefineShape(std::uint16_t code, bool hasAlpha) : TSWFObject(code), HasAlpha(hasAlpha) {}
+  virtual void ReadExtraHeader(TBitsEngine& /*be*/) {}
+  virtual void WriteExtraHeader(TBitsEngine& /*be*/) {}
+};
+
+class TSWFDefineShape2 : public TSWFDefineShape {
+ public:
+  TSWFDefineShape2() : TSWFDefineShape(22, false) {}
+};
+
+class TSWFDefineShape3 : public TSWFDefineShape {
+ public:
+  TSWFDefineShape3() : TSWFDefineShape(32, true) {}
+};
+
+class TSWFDefineShape4 : public TSWFDefineShape {
+ public:
+  TSWFDefineShape4() : TSWFDefineShape(83, true) {}
+  void Assign(const TBasedSWFObject& source) override;
+
+  TSWFRect EdgeBounds;
+  // Recomputed from the line styles when written.
+  bool UsesNonScalingStrokes = false;
+  bool UsesScalingStrokes = false;
+
+ protected:
+  void ReadExtraHeader(TBitsEngine& be) override;
+  void WriteExtraHeader(TBitsEngine& be) override;
+};
 
 }  // namespace glint
