@@ -272,7 +272,7 @@ void TBMPReader::SetFormat(int width, int height, int bitCount, int redBits, int
   Allocate(width, height, bitCount, r, g, b);
 }
 
-void TBMPReader::SetBitmapInfo(const TBitmapInfo& info) {
+void TBMPReader::SetBitmapInfo(const TBitmapInfo& info, std::span<std::uint8_t> callerBits) {
   const TBitmapInfoHeader& h = info.Header;
   std::uint32_t compression = h.Compression;
   bool masked = info.RedMask || info.GreenMask || info.BlueMask;
@@ -289,51 +289,56 @@ void TBMPReader::SetBitmapInfo(const TBitmapInfo& info) {
   if (compression != BI_BITFIELDS) kept.RedMask = kept.GreenMask = kept.BlueMask = 0;
   info_ = kept;
   DetectTransparency(kept.Header.BitCount);
-  Allocate(h.Width, std::abs(h.Height), h.BitCount, kept.RedMask, kept.GreenMask, kept.BlueMask);
+  Allocate(h.Width, std::abs(h.Height), h.BitCount, kept.RedMask, kept.GreenMask, kept.BlueMask, callerBits);
+}
+
+void TBMPReader::SetBitmapInfoAndBits(const TBitmapInfo& info, std::span<std::uint8_t> bits) {
+  if (bits.empty()) throw EImageError("no pixel memory given for the bitmap");
+  SetBitmapInfo(info, bits);
 }
 
 void TBMPReader::CopyFormat(const TBMPReader& other, bool copyBits) {
   SetBitmapInfo(other.info_);
   transparentIndex_ = other.transparentIndex_;
-  if (copyBits) bits_ = other.bits_;
+  if (copyBits) std::copy(other.Bits().begin(), other.Bits().end(), Bits().begin());
 }
 
 void TBMPReader::Allocate(int width, int height, int bitCount, std::uint32_t redMask, std::uint32_t greenMask,
-                          std::uint32_t blueMask) {
+                          std::uint32_t blueMask, std::span<std::uint8_t> callerBits) {
   CheckFormat(width, height, bitCount, redMask ? BI_BITFIELDS : BI_RGB);
+  const TBitMasks masks{redMask, greenMask, blueMask};
+  const TBitMasks current = bitmap_.Compression() == BitmapCompressionBitFields ? bitmap_.Masks() : TBitMasks{};
+  const bool same = callerBits.empty() && bitmap_.ImageSize() > 0 && bitmap_.Width() == width && bitmap_.Rows() == height &&
+                    bitmap_.BitCount() == bitCount && current == masks;
+  if (!same) {
+    try {
+      // Rows are kept bottom-up (positive height), as the BMP reader hands them out.
+      bitmap_ = callerBits.empty() ? TDIBitmap(width, height, bitCount, masks) : TDIBitmap(width, height, bitCount, masks, callerBits);
+    } catch (const EBitmapError& e) {
+      throw EImageError(e.what());
+    }
+  }
   TBitmapInfoHeader& h = info_.Header;
-  const auto& a = allocated_;
-  bool same = !bits_.empty() && a.Width == width && a.Height == height && a.BitCount == bitCount &&
-              a.RedMask == redMask && a.GreenMask == greenMask && a.BlueMask == blueMask;
-  allocated_ = {width, height, bitCount, redMask, greenMask, blueMask};
   h.Size = 40;
   h.Width = width;
   h.Height = height;
   h.Planes = 1;
   h.BitCount = static_cast<std::uint16_t>(bitCount);
-  h.Compression = redMask ? BI_BITFIELDS : BI_RGB;
+  h.Compression = bitmap_.Compression();
+  h.SizeImage = static_cast<std::uint32_t>(bitmap_.ImageSize());
   info_.RedMask = redMask;
   info_.GreenMask = greenMask;
   info_.BlueMask = blueMask;
   if (bitCount > 8) h.ClrUsed = 0;
 
-  // Pixel access for 16 and 32 bits goes through the masks; without masks the defaults apply.
-  if (!redMask) {
-    if (bitCount == 16) redMask = 0x7C00, greenMask = 0x03E0, blueMask = 0x001F;
-    if (bitCount == 32) redMask = 0xFF0000, greenMask = 0x00FF00, blueMask = 0x0000FF;
-  }
+  // Pixel access for 16 and 32 bits goes through the masks in effect (the defaults when none).
   auto component = [](std::uint32_t mask) {
     return mask ? Component{mask, std::countr_zero(mask), std::popcount(mask)} : Component{};
   };
-  red_ = component(redMask);
-  green_ = component(greenMask);
-  blue_ = component(blueMask);
-
-  std::uint64_t stride = StrideFor(width, bitCount);
-  rowStride_ = static_cast<int>(stride);
-  rowPadding_ = static_cast<int>(stride - (static_cast<std::uint64_t>(width) * bitCount + 7) / 8);
-  h.SizeImage = static_cast<std::uint32_t>(stride * height);
-  if (!same) bits_.assign(static_cast<std::size_t>(stride * height), 0);
+  red_ = component(bitmap_.Masks().Red);
+  green_ = component(bitmap_.Masks().Green);
+  blue_ = component(bitmap_.Masks().Blue);
+  rowPadding_ = static_cast<int>(bitmap_.RowStride() - (static_cast<std::uint64_t>(width) * bitCount + 7) / 8);
 }
 
 void TBMPReader::DetectTransparency(int bitCount) {
@@ -402,7 +407,7 @@ void TBMPReader::SaveToStream(TStream& stream) const {
     Put32(out, info_.BlueMask);
   }
   stream.Write(out.data(), out.size());
-  stream.Write(bits_.data(), bits_.size());
+  stream.Write(Bits().data(), Bits().size());
 }
 
 void TBMPReader::CheckPosition(int row, int col) const {
@@ -521,15 +526,15 @@ void TBMPReader::SetPixel(int row, int col, std::uint32_t color) {
 }
 
 void TBMPReader::Fill(std::uint32_t color) {
-  if (bits_.empty()) return;
+  if (ImageSize() == 0) return;
   if (BitCount() <= 8) {
     int index = NearestIndex(color);
     for (int col = 0; col < Width(); ++col) SetPixelIndex(0, col, index);
   } else {
-    std::memset(ScanLine(0), 0, rowStride_);  // the whole pixel value, fourth byte included
+    std::memset(ScanLine(0), 0, RowStride());  // the whole pixel value, fourth byte included
     for (int col = 0; col < Width(); ++col) SetPixel(0, col, color);
   }
-  for (int row = 1; row < Height(); ++row) std::memcpy(ScanLine(row), ScanLine(0), rowStride_);
+  for (int row = 1; row < Height(); ++row) std::memcpy(ScanLine(row), ScanLine(0), RowStride());
 }
 
 void TBMPReader::CopyRect(int dstX, int dstY, const TBMPReader& source, int srcX, int srcY, int w, int h) {

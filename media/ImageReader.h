@@ -61,7 +61,10 @@ class TBMPReader {
   void SetFormat(int width, int height, int bitCount, int redBits = 0, int greenBits = 0, int blueBits = 0);
   // Takes a header and colour table and allocates a blank bitmap of that format. Run-length
   // compression becomes bit fields when a mask is set and none otherwise.
-  void SetBitmapInfo(const TBitmapInfo& info);
+  void SetBitmapInfo(const TBitmapInfo& info) { SetBitmapInfo(info, {}); }
+  // The same over caller memory of at least ImageSize() bytes, which must outlive the reader's use
+  // of it; its bytes are the pixels.
+  void SetBitmapInfoAndBits(const TBitmapInfo& info, std::span<std::uint8_t> bits);
   // Takes the format of another reader, and its pixels when copyBits is set.
   void CopyFormat(const TBMPReader& other, bool copyBits);
 
@@ -72,13 +75,13 @@ class TBMPReader {
   int Height() const { return info_.Header.Height; }
   int BitCount() const { return info_.Header.BitCount; }
   std::uint32_t Compression() const { return info_.Header.Compression; }
-  std::uint32_t ImageSize() const { return static_cast<std::uint32_t>(bits_.size()); }
+  std::uint32_t ImageSize() const { return static_cast<std::uint32_t>(bitmap_.ImageSize()); }
   std::uint32_t RedMask() const { return info_.RedMask; }
   std::uint32_t GreenMask() const { return info_.GreenMask; }
   std::uint32_t BlueMask() const { return info_.BlueMask; }
   const TBitmapInfo& BitmapInfo() const { return info_; }
 
-  int RowStride() const { return rowStride_; }
+  int RowStride() const { return static_cast<int>(bitmap_.RowStride()); }
   // Stride minus the bytes the width's pixels fill.
   int RowPadding() const { return rowPadding_; }
   // Component widths used by the 16- and 32-bit pixel access.
@@ -87,10 +90,12 @@ class TBMPReader {
   int BlueBits() const { return blue_.Bits; }
 
   // Row in memory order: row 0 is the bottom row of the picture.
-  std::uint8_t* ScanLine(int row) { return bits_.data() + static_cast<std::size_t>(row) * rowStride_; }
-  const std::uint8_t* ScanLine(int row) const { return bits_.data() + static_cast<std::size_t>(row) * rowStride_; }
-  std::span<std::uint8_t> Bits() { return bits_; }
-  std::span<const std::uint8_t> Bits() const { return bits_; }
+  std::uint8_t* ScanLine(int row) { return bitmap_.ScanLine(row); }
+  const std::uint8_t* ScanLine(int row) const { return bitmap_.ScanLine(row); }
+  std::span<std::uint8_t> Bits() { return bitmap_.Bits(); }
+  std::span<const std::uint8_t> Bits() const { return bitmap_.Bits(); }
+  // The platform bitmap that holds the pixels.
+  const TDIBitmap& Bitmap() const { return bitmap_; }
 
   // The 256 colour entries; only the first PaletteCount() are meaningful.
   std::array<TRGBQuad, 256>& Palette() { return info_.Colors; }
@@ -139,24 +144,19 @@ class TBMPReader {
   void LoadHeader(TStream& stream, std::uint64_t& pixelOffset);
   void ReadUncompressed(TStream& stream, bool topDown);
   void DecodeRLE(std::span<const std::uint8_t> data, bool rle4, bool topDown);
-  void Allocate(int width, int height, int bitCount, std::uint32_t redMask, std::uint32_t greenMask,
-                std::uint32_t blueMask);
+  void SetBitmapInfo(const TBitmapInfo& info, std::span<std::uint8_t> callerBits);
+  void Allocate(int width, int height, int bitCount, std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask,
+                std::span<std::uint8_t> callerBits = {});
   void DetectTransparency(int bitCount);
   void CheckPosition(int row, int col) const;
   std::uint32_t PackColor(std::uint32_t color) const;
   std::uint32_t UnpackColor(std::uint32_t value) const;
 
   TBitmapInfo info_;
-  std::vector<std::uint8_t> bits_;
-  int rowStride_ = 0;
+  TDIBitmap bitmap_;  // the pixels, bottom-up
   int rowPadding_ = 0;
   int transparentIndex_ = -1;
   Component red_, green_, blue_;
-  // Geometry of the pixel memory in bits_, to keep the pixels when a format is set again unchanged.
-  struct {
-    int Width = 0, Height = 0, BitCount = 0;
-    std::uint32_t RedMask = 0, GreenMask = 0, BlueMask = 0;
-  } allocated_;
 };
 
 }  // namespace glint

@@ -444,3 +444,25 @@ TEST(BmpPixels, SetFormatRejectsImplausibleSizesAndKeepsPixelsWhenUnchanged) {
 
 }  // namespace
 }  // namespace glint::test
+
+namespace glint::test {
+namespace {
+
+TEST(BmpPixels, CallerMemoryHoldsThePixels) {
+  TBitmapInfo info;
+  info.Header.Width = 3;
+  info.Header.Height = 2;
+  info.Header.BitCount = 24;
+  std::vector<std::uint8_t> memory(2 * 12, 0xAA);
+  TBMPReader bmp;
+  bmp.SetBitmapInfoAndBits(info, memory);
+  EXPECT_EQ(bmp.GetPixel(1, 2), 0xAAAAAAu);  // the caller's bytes are the picture
+  bmp.SetPixel(0, 1, 0x123456);
+  EXPECT_EQ(memory[3], 0x56);
+  EXPECT_EQ(memory[5], 0x12);
+  std::vector<std::uint8_t> tooSmall(10);
+  EXPECT_THROW(bmp.SetBitmapInfoAndBits(info, tooSmall), EImageError);
+}
+
+}  // namespace
+}  // namespace glint::test
