@@ -353,5 +353,19 @@ TEST(ImageLoading, MovieFactoryNumbersImagesAndRaisesTheVersion) {
   EXPECT_EQ(codes, (std::vector<std::uint16_t>{21, 36, 0}));
 }
 
+TEST(ImageLoading, MoveResourceGathersImagesAtTheStartOfAFrame) {
+  TFlashMovie movie(0, 0, 100, 100, 12);
+  movie.AddObject(std::make_unique<TSWFFrameLabel>("first"));
+  movie.ShowFrame();
+  auto label = std::make_unique<TSWFFrameLabel>("second");
+  TSWFFrameLabel* labelTag = movie.AddObject(std::move(label));
+  TFlashImage& image = movie.AddImage(ScratchFile("moved.jpg", MakeJpeg(8, 8, false)));
+  movie.ShowFrame();
+  movie.MoveResource(0, 1, 1);
+  ASSERT_EQ(movie.ObjectList().size(), 5u);
+  EXPECT_EQ(movie.ObjectList()[0].get(), &image);
+  EXPECT_EQ(movie.ObjectList()[3].get(), labelTag);
+}
+
 }  // namespace
 }  // namespace glint::test
