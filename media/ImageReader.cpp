@@ -114,6 +114,24 @@ void TBMPReader::LoadFromStream(TStream& stream) {
   }
 }
 
+void TBMPReader::LoadFromBitmapHandle(const TDIBitmap& bitmap) {
+  TBitmapInfo info;
+  info.Header = bitmap.InfoHeader();
+  info.Header.ClrUsed = 0;
+  if (bitmap.Compression() == BitmapCompressionBitFields) {
+    info.RedMask = bitmap.Masks().Red;
+    info.GreenMask = bitmap.Masks().Green;
+    info.BlueMask = bitmap.Masks().Blue;
+  }
+  const auto table = bitmap.ColorTable();
+  std::copy(table.begin(), table.begin() + std::min<std::size_t>(table.size(), info.Colors.size()), info.Colors.begin());
+  SetBitmapInfo(info);
+  const int rows = Height();
+  const std::size_t rowBytes = std::min<std::size_t>(bitmap.RowStride(), static_cast<std::size_t>(RowStride()));
+  for (int r = 0; r < rows; ++r)
+    std::memcpy(ScanLine(bitmap.TopDown() ? rows - 1 - r : r), bitmap.ScanLine(r), rowBytes);
+}
+
 void TBMPReader::LoadHeader(TStream& stream, std::uint64_t& pixelOffset) {
   std::uint8_t fileHeader[18];
   ReadPart(stream, fileHeader, sizeof fileHeader, "file header");

@@ -55,6 +55,10 @@ class TBMPReader {
   // Reads a BMP from the stream's position; offsets in the file header count from there.
   void LoadFromStream(TStream& stream);
 
+  // Takes a copy of a platform bitmap: its format, colour table and pixels (top-down bitmaps are
+  // turned bottom-up); then runs the transparency detection of loaded files.
+  void LoadFromBitmapHandle(const TDIBitmap& bitmap);
+
   // Allocates a blank bitmap. bitCount 0 means 32. Non-zero component widths (16 and 32 bits) give
   // a bit-field bitmap with blue in the low bits, green above it and red above that; all zero give
   // the default layouts 5-5-5 and 8-8-8 without masks. Keeps the pixels when nothing changes.

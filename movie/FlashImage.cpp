@@ -157,6 +157,13 @@ void TFlashImage::LoadFromBitmap(const TBMPReader& bitmap) {
   DeriveFormat();
 }
 
+void TFlashImage::LoadFromBitmapHandle(const TDIBitmap& bitmap) {
+  BMPInfo().LoadFromBitmapHandle(bitmap);
+  asJPEG_ = false;
+  hasAlpha_ = false;
+  DeriveFormat();
+}
+
 void TFlashImage::DeriveFormat() {
   TBMPReader& bmp = BMPInfo();
   width_ = Dimension(bmp.Width());

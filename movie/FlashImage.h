@@ -42,8 +42,9 @@ class TFlashImage : public TFlashIDObject {
   void LoadFromFile(const std::string& fileName);
   // A BMP from the stream.
   void LoadFromStream(TStream& stream);
-  // A copy of a bitmap held in memory.
+  // A copy of a bitmap held in memory, or of a platform bitmap.
   void LoadFromBitmap(const TBMPReader& bitmap);
+  void LoadFromBitmapHandle(const TDIBitmap& bitmap);
 
   // An alpha mask from a BMP file (the only format accepted for masks) or stream.
   void LoadAlphaFromFile(const std::string& fileName);

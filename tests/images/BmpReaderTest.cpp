@@ -448,6 +448,29 @@ TEST(BmpPixels, SetFormatRejectsImplausibleSizesAndKeepsPixelsWhenUnchanged) {
 namespace glint::test {
 namespace {
 
+TEST(BmpPixels, PlatformBitmapsAreCopiedBottomUp) {
+  // A top-down 8-bit platform bitmap with a palette whose fourth bytes mark entry 2 transparent.
+  TDIBitmap dib(2, -2, 8);
+  std::vector<TRGBQuad> table(256, TRGBQuad{0, 0, 0, 255});
+  table[1] = {0x30, 0x20, 0x10, 255};
+  table[2] = {0, 0, 0, 0};
+  dib.SetColorTable(0, table);
+  dib.ScanLine(0)[0] = 1;  // top row
+  dib.ScanLine(1)[1] = 2;  // bottom row
+  TBMPReader bmp;
+  bmp.LoadFromBitmapHandle(dib);
+  EXPECT_EQ(bmp.Height(), 2);
+  EXPECT_EQ(bmp.GetPixel(1, 0), 0x102030u);  // memory row 1 is the top
+  EXPECT_EQ(bmp.GetPixelIndex(0, 1), 2);
+  EXPECT_EQ(bmp.TransparentIndex(), 2);
+
+  TDIBitmap rgb565(3, 1, 16, TBitMasks{0xF800, 0x07E0, 0x001F});
+  rgb565.ScanLine(0)[2] = 0xE0;  // pixel 1 = 0x07E0, green
+  rgb565.ScanLine(0)[3] = 0x07;
+  bmp.LoadFromBitmapHandle(rgb565);
+  EXPECT_EQ(bmp.GetPixel(0, 1), 0x00FF00u);
+}
+
 TEST(BmpPixels, CallerMemoryHoldsThePixels) {
   TBitmapInfo info;
   info.Header.Width = 3;
