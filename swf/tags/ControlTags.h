@@ -21,6 +21,8 @@ class TSWFSetBackgroundColor : public TSWFObject {
   void Assign(const TBasedSWFObject& source) override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   TSWFRGB Color;
 };
@@ -33,6 +35,8 @@ class TSWFFrameLabel : public TSWFObject {
   std::uint8_t MinVersion() const override { return isAnchor ? 6 : 3; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   bool isAnchor = false;
   std::string Name;
@@ -47,6 +51,8 @@ class TSWFProtect : public TSWFObject {
   std::uint8_t MinVersion() const override { return (Password.empty() && Hash.empty()) ? 2 : 5; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::string Hash;
   std::string Password;
@@ -86,6 +92,8 @@ class TSWFExportAssets : public TSWFObject {
   std::uint8_t MinVersion() const override { return 5; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   // Replaces the ID of an asset of the same name (compared without regard to case), else appends.
   void AddAsset(const std::string& name, std::uint16_t id);
 
@@ -103,6 +111,8 @@ class TSWFImportAssets : public TSWFExportAssets {
   void Assign(const TBasedSWFObject& source) override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::string URL;
 
@@ -126,6 +136,8 @@ class TSWFScriptLimits : public TSWFObject {
   std::uint8_t MinVersion() const override { return 7; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::uint16_t MaxRecursionDepth = 0;
   std::uint16_t ScriptTimeoutSeconds = 0;
@@ -138,6 +150,8 @@ class TSWFSetTabIndex : public TSWFObject {
   std::uint8_t MinVersion() const override { return 7; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::uint16_t Depth = 0;
   std::uint16_t TabIndex = 0;
@@ -156,6 +170,8 @@ class TSWFFileAttributes : public TSWFObject {
   std::uint8_t MinVersion() const override { return 8; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   bool HasMetadata = false;
   bool UseNetwork = false;
@@ -170,6 +186,8 @@ class TSWFMetadata : public TSWFObject {
   std::uint8_t MinVersion() const override { return 8; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::string Metadata;
 };
@@ -181,6 +199,8 @@ class TSWFDefineScalingGrid : public TSWFObject {
   std::uint8_t MinVersion() const override { return 8; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::uint16_t CharacterId = 0;
   TSWFRect Splitter;

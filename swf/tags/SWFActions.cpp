@@ -1,7 +1,9 @@
 #include "swf/tags/SWFActions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -146,9 +148,12 @@ const TActionEntry kActions[] = {
 };
 
 const TActionEntry* FindAction(int code) {
-  for (const auto& e : kActions)
-    if (e.Code == code) return &e;
-  return nullptr;
+  static const auto byCode = [] {
+    std::array<const TActionEntry*, 256> t{};
+    for (const auto& e : kActions) t[e.Code] = &e;
+    return t;
+  }();
+  return code >= 0 && code < 256 ? byCode[static_cast<std::size_t>(code)] : nullptr;
 }
 
 bool SameTextNoCase(std::string_view a, std::string_view b) {
@@ -182,7 +187,6 @@ int ActionCodeByName(std::string_view name) {
 
 void TSWFAction::Assign(const TSWFAction& source) { BodySize = source.BodySize; }
 
-void TSWFAction::ReadData(TBitsEngine& be) { be.Skip(BodySize); }
 
 std::string TSWFAction::Name() const { return ActionName(ActionCode); }
 
@@ -268,6 +272,7 @@ void TSWFActionGetURL2::Assign(const TSWFAction& source) {
     SendVarsMethod = s.SendVarsMethod;
     LoadTargetFlag = s.LoadTargetFlag;
     LoadVariablesFlag = s.LoadVariablesFlag;
+    reserved_ = s.reserved_;
   });
 }
 void TSWFActionGetURL2::ReadData(TBitsEngine& be) {
@@ -275,10 +280,13 @@ void TSWFActionGetURL2::ReadData(TBitsEngine& be) {
   LoadVariablesFlag = (b & 0x80) != 0;
   LoadTargetFlag = (b & 0x40) != 0;
   SendVarsMethod = b & 0x03;
+  reserved_ = b & 0x3C;
 }
 void TSWFActionGetURL2::WriteData(TBitsEngine& be) {
-  if (SendVarsMethod > 2) throw ESWFRangeError("GetURL2: SendVarsMethod " + std::to_string(SendVarsMethod) + " is not 0, 1 or 2");
-  be.WriteByte(static_cast<std::uint8_t>((LoadVariablesFlag ? 0x80 : 0) | (LoadTargetFlag ? 0x40 : 0) | SendVarsMethod));
+  if (SendVarsMethod > 3)
+    throw ESWFRangeError("GetURL2: SendVarsMethod " + std::to_string(SendVarsMethod) + " does not fit its 2 bits");
+  be.WriteByte(static_cast<std::uint8_t>((LoadVariablesFlag ? 0x80 : 0) | (LoadTargetFlag ? 0x40 : 0) | reserved_ |
+                                         SendVarsMethod));
 }
 
 void TSWFActionGotoFrame2::Assign(const TSWFAction& source) {
@@ -286,16 +294,18 @@ void TSWFActionGotoFrame2::Assign(const TSWFAction& source) {
     PlayFlag = s.PlayFlag;
     SceneBiasFlag = s.SceneBiasFlag;
     if (SceneBiasFlag) SceneBias = s.SceneBias;
+    reserved_ = s.reserved_;
   });
 }
 void TSWFActionGotoFrame2::ReadData(TBitsEngine& be) {
   std::uint8_t b = be.ReadByte();
   SceneBiasFlag = (b & 0x02) != 0;
   PlayFlag = (b & 0x01) != 0;
+  reserved_ = b & 0xFC;
   if (SceneBiasFlag) SceneBias = be.ReadWord();
 }
 void TSWFActionGotoFrame2::WriteData(TBitsEngine& be) {
-  be.WriteByte(static_cast<std::uint8_t>((SceneBiasFlag ? 2 : 0) | (PlayFlag ? 1 : 0)));
+  be.WriteByte(static_cast<std::uint8_t>(reserved_ | (SceneBiasFlag ? 2 : 0) | (PlayFlag ? 1 : 0)));
   if (SceneBiasFlag) be.WriteWord(SceneBias);
 }
 
@@ -377,7 +387,7 @@ void TPushValueInfo::SetValue(const TPushVariant& value) {
   }
 }
 
-void TPushValueInfo::SetValue(std::uint64_t v) {
+void TPushValueInfo::SetUnsigned(std::uint64_t v) {
   if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     SetValue(static_cast<std::int64_t>(v));
   else
@@ -509,7 +519,11 @@ void TSWFActionPush::WriteData(TBitsEngine& be) {
     be.WriteByte(static_cast<std::uint8_t>(type));
     switch (type) {
       case TSWFValueType::String: be.WriteString(v.AsString()); break;
-      case TSWFValueType::Float: be.WriteSingle(static_cast<float>(v.AsDouble())); break;
+      case TSWFValueType::Float: {
+        const float* f = std::get_if<float>(&v.Value());  // a float read is written bit for bit
+        be.WriteSingle(f ? *f : static_cast<float>(v.AsDouble()));
+        break;
+      }
       case TSWFValueType::Null:
       case TSWFValueType::Undefined:
       case TSWFValueType::Default: break;
@@ -562,23 +576,23 @@ std::int64_t TSWFOffsetMarker::Distance(const TFieldRef& ref, std::uint64_t targ
   std::int64_t base;
   if (ref.BaseMarker) {
     if (!ref.BaseMarker->WrittenInPass())
-      throw ESWFRangeError(ref.Owner + ": label " + Quoted(DisplayName()) + " comes before the label " +
+      throw ESWFRangeError(ActionName(ref.OwnerCode) + ": label " + Quoted(DisplayName()) + " comes before the label " +
                            Quoted(ref.BaseMarker->DisplayName()) + " that starts its block");
     base = static_cast<std::int64_t>(ref.BaseMarker->PlacedPosition());
   } else if (ref.BasePosition >= 0) {
     base = ref.BasePosition;
   } else {
-    base = static_cast<std::int64_t>(ref.FieldPosition + SizeOffset);
+    base = static_cast<std::int64_t>(ref.FieldPosition + WidthOf(ref));
   }
   return static_cast<std::int64_t>(target) - base;
 }
 
 void TSWFOffsetMarker::PutField(TBitsEngine& be, const TFieldRef& ref, std::int64_t value) const {
-  const int bits = SizeOffset == 4 ? 32 : 16;
+  const int bits = WidthOf(ref) * 8;
   const std::int64_t lo = ref.Signed ? -(std::int64_t{1} << (bits - 1)) : 0;
   const std::int64_t hi = ref.Signed ? (std::int64_t{1} << (bits - 1)) - 1 : (std::int64_t{1} << bits) - 1;
   if (value < lo || value > hi)
-    throw ESWFRangeError(ref.Owner + ": distance " + std::to_string(value) + " to label " + Quoted(DisplayName()) +
+    throw ESWFRangeError(ActionName(ref.OwnerCode) + ": distance " + std::to_string(value) + " to label " + Quoted(DisplayName()) +
                          " does not fit its " + std::to_string(bits) + "-bit " +
                          (ref.Signed ? "branch offset" : "block size") + " field");
   if (bits == 32)
@@ -589,22 +603,19 @@ void TSWFOffsetMarker::PutField(TBitsEngine& be, const TFieldRef& ref, std::int6
 
 void TSWFOffsetMarker::WriteOffset(TBitsEngine& body, const TFieldRef& ref) {
   RootStreamPosition = ref.FieldPosition;
-  if (IsUsing && written_) {
+  if (written_) {
     JumpToBack = true;
     PutField(body, ref, Distance(ref, placedPosition_));
     return;
   }
-  if (IsUsing) {
-    JumpToBack = false;
-    StartPosition = ref.FieldPosition;
-    pending_.push_back(ref);
-  }
-  for (int i = 0; i < (SizeOffset == 4 ? 4 : 2); ++i) body.WriteByte(0);
+  JumpToBack = false;
+  StartPosition = ref.FieldPosition;
+  pending_.push_back(ref);
+  for (int i = 0; i < WidthOf(ref); ++i) body.WriteByte(0);
 }
 
 void TSWFOffsetMarker::WriteData(TBitsEngine& be) {
   IsPlaced = true;
-  if (!IsUsing) return;
   const std::uint64_t here = be.Position();
   placedPosition_ = here;
   written_ = true;
@@ -640,7 +651,8 @@ void TSWFBranchingAction::WriteField(TBitsEngine& body, std::int64_t stored,
   TSWFOffsetMarker::TFieldRef ref;
   ref.FieldPosition = StartPosition + 3 + body.Position();
   ref.Signed = isSigned;
-  ref.Owner = Name();
+  ref.Width = 2;
+  ref.OwnerCode = ActionCode;
   ref.BasePosition = basePosition;
   ref.BaseMarker = baseMarker;
   marker->WriteOffset(body, ref);
@@ -710,6 +722,7 @@ void TSWFActionDefineFunction2::Assign(const TSWFAction& source) {
     SuppressArguments = s.SuppressArguments;
     SuppressSuper = s.SuppressSuper;
     SuppressThis = s.SuppressThis;
+    reserved_ = s.reserved_;
     CodeSize = s.CodeSize;
     StaticOffset = s.StaticOffset;
   });
@@ -727,7 +740,9 @@ void TSWFActionDefineFunction2::ReadData(TBitsEngine& be) {
   PreloadArguments = f & 0x04;
   SuppressThis = f & 0x02;
   PreloadThis = f & 0x01;
-  PreloadGlobal = be.ReadByte() & 0x01;
+  const std::uint8_t f2 = be.ReadByte();
+  PreloadGlobal = f2 & 0x01;
+  reserved_ = f2 & 0xFE;
   Params.clear();
   Params.reserve(n);
   for (std::uint16_t i = 0; i < n; ++i) {
@@ -744,7 +759,7 @@ void TSWFActionDefineFunction2::WriteData(TBitsEngine& be) {
                                          (SuppressSuper ? 0x20 : 0) | (PreloadSuper ? 0x10 : 0) |
                                          (SuppressArguments ? 0x08 : 0) | (PreloadArguments ? 0x04 : 0) |
                                          (SuppressThis ? 0x02 : 0) | (PreloadThis ? 0x01 : 0)));
-  be.WriteByte(PreloadGlobal ? 1 : 0);
+  be.WriteByte(static_cast<std::uint8_t>(reserved_ | (PreloadGlobal ? 1 : 0)));
   for (const auto& p : Params) {
     be.WriteByte(p.Register);
     be.WriteString(p.Name);
@@ -774,6 +789,7 @@ void TSWFActionTry::Assign(const TSWFAction& source) {
     CatchSize = s.CatchSize;
     FinallySize = s.FinallySize;
     StaticOffset = s.StaticOffset;
+    reserved_ = s.reserved_;
   });
 }
 
@@ -782,6 +798,7 @@ void TSWFActionTry::ReadData(TBitsEngine& be) {
   CatchInRegisterFlag = f & 0x04;
   FinallyBlockFlag = f & 0x02;
   CatchBlockFlag = f & 0x01;
+  reserved_ = f & 0xF8;
   TrySize = be.ReadWord();
   CatchSize = be.ReadWord();
   FinallySize = be.ReadWord();
@@ -793,7 +810,7 @@ void TSWFActionTry::ReadData(TBitsEngine& be) {
 }
 
 void TSWFActionTry::WriteData(TBitsEngine& be) {
-  be.WriteByte(static_cast<std::uint8_t>((CatchInRegisterFlag ? 4 : 0) | (FinallyBlockFlag ? 2 : 0) |
+  be.WriteByte(static_cast<std::uint8_t>(reserved_ | (CatchInRegisterFlag ? 4 : 0) | (FinallyBlockFlag ? 2 : 0) |
                                          (CatchBlockFlag ? 1 : 0)));
   if (StaticOffset) {
     be.WriteWord(TrySize);
@@ -925,69 +942,90 @@ std::vector<std::uint8_t> TSWFActionList::ToBytes(bool endByte) {
 
 namespace {
 
-// Places `marker` at `offset` bytes from the end of action i (from the start of action i + 1).
-// Returns true when it was inserted before action i.
-bool PlaceLabel(TSWFActionList& list, std::size_t first, std::size_t i, const std::shared_ptr<TSWFOffsetMarker>& marker,
-                std::int64_t offset, int& counter) {
-  marker->IsUsing = false;
-  marker->JumpToBack = offset < 0;
-  if (offset == 0) return false;
-  std::int64_t rest = offset;
-  std::size_t at = 0;
-  bool found = false;
-  if (offset > 0) {
-    std::size_t j = i + 1;
-    while (rest > 0 && j < list.Count()) rest -= list[j++].GetFullSize();
-    found = rest == 0;
-    at = j;
-  } else {
-    std::int64_t j = static_cast<std::int64_t>(i);
-    while (rest < 0 && j >= static_cast<std::int64_t>(first)) rest += list[static_cast<std::size_t>(j--)].GetFullSize();
-    found = rest == 0;
-    at = static_cast<std::size_t>(j + 1);
+// Label placement after reading: every branch target and block end that falls on an action
+// boundary gets a label in the list. Positions are found by binary search over the record
+// offsets and the labels merged in one pass, so long scripts with many branches stay linear.
+class TLabelPlacer {
+ public:
+  TLabelPlacer(TSWFActionList& list, std::size_t first) : list_(list), first_(first) {
+    starts_.reserve(list.Count() - first + 1);
+    std::int64_t pos = 0;
+    for (std::size_t i = first; i < list.Count(); ++i) {
+      starts_.push_back(pos);
+      pos += list[i].GetFullSize();
+    }
+    starts_.push_back(pos);  // the end of the list
   }
-  if (!found) {
-    // Not on an action boundary (or outside the list): the action keeps its offset as read.
-    marker->LabelName = "Error Size offset: " + std::to_string(offset);
-    return false;
-  }
-  if (marker->LabelName.empty()) marker->LabelName = "label " + std::to_string(++counter);
-  list.Insert(at, marker);
-  return offset < 0;
-}
 
-void PlaceLabels(TSWFActionList& list, std::size_t first) {
-  int counter = 0;
-  for (std::size_t i = first; i < list.Count();) {
-    TSWFAction& a = list[i];
-    bool before = false;
-    if (auto* j = dynamic_cast<TSWFActionJump*>(&a)) {
-      before = PlaceLabel(list, first, i, j->JumpLabel(), j->BranchOffset, counter);
-    } else if (auto* w = dynamic_cast<TSWFActionWith*>(&a)) {
-      PlaceLabel(list, first, i, w->EndLabel(), w->Size, counter);
-    } else if (auto* f = dynamic_cast<TSWFActionDefineFunction*>(&a)) {
-      PlaceLabel(list, first, i, f->EndLabel(), f->CodeSize, counter);
-    } else if (auto* f2 = dynamic_cast<TSWFActionDefineFunction2*>(&a)) {
-      PlaceLabel(list, first, i, f2->EndLabel(), f2->CodeSize, counter);
-    } else if (auto* t = dynamic_cast<TSWFActionTry*>(&a)) {
-      const std::string n = std::to_string(++counter);
-      t->TryLabel()->LabelName = "Try " + n;
-      PlaceLabel(list, first, i, t->TryLabel(), t->TrySize, counter);
-      std::int64_t end = t->TrySize;
-      if (t->CatchBlockFlag) {
-        end += t->CatchSize;
-        t->CatchLabel()->LabelName = "Catch " + n;
-        PlaceLabel(list, first, i, t->CatchLabel(), end, counter);
-      }
-      if (t->FinallyBlockFlag) {
-        end += t->FinallySize;
-        t->FinallyLabel()->LabelName = "Finally " + n;
-        PlaceLabel(list, first, i, t->FinallyLabel(), end, counter);
+  // Places `marker` `offset` bytes after the end of action i (before it when negative).
+  void Place(std::size_t i, const std::shared_ptr<TSWFOffsetMarker>& marker, std::int64_t offset) {
+    marker->IsUsing = false;
+    marker->JumpToBack = offset < 0;
+    if (offset == 0) return;
+    const std::int64_t target = starts_[i - first_ + 1] + offset;
+    auto it = std::lower_bound(starts_.begin(), starts_.end(), target);
+    if (it == starts_.end() || *it != target) {
+      // Not on an action boundary, or outside the list: the action keeps its offset as read.
+      marker->LabelName = "Error Size offset: " + std::to_string(offset);
+      return;
+    }
+    if (marker->LabelName.empty()) marker->LabelName = "label " + std::to_string(++counter_);
+    labels_.push_back({static_cast<std::size_t>(it - starts_.begin()), marker});
+  }
+
+  void PlaceAll() {
+    for (std::size_t i = first_; i < list_.Count(); ++i) {
+      TSWFAction& a = list_[i];
+      if (auto* j = dynamic_cast<TSWFActionJump*>(&a)) {
+        Place(i, j->JumpLabel(), j->BranchOffset);
+      } else if (auto* w = dynamic_cast<TSWFActionWith*>(&a)) {
+        Place(i, w->EndLabel(), w->Size);
+      } else if (auto* f = dynamic_cast<TSWFActionDefineFunction*>(&a)) {
+        Place(i, f->EndLabel(), f->CodeSize);
+      } else if (auto* f2 = dynamic_cast<TSWFActionDefineFunction2*>(&a)) {
+        Place(i, f2->EndLabel(), f2->CodeSize);
+      } else if (auto* t = dynamic_cast<TSWFActionTry*>(&a)) {
+        const std::string n = std::to_string(++counter_);
+        t->TryLabel()->LabelName = "Try " + n;
+        Place(i, t->TryLabel(), t->TrySize);
+        std::int64_t end = t->TrySize;
+        if (t->CatchBlockFlag) {
+          end += t->CatchSize;
+          t->CatchLabel()->LabelName = "Catch " + n;
+          Place(i, t->CatchLabel(), end);
+        }
+        if (t->FinallyBlockFlag) {
+          end += t->FinallySize;
+          t->FinallyLabel()->LabelName = "Finally " + n;
+          Place(i, t->FinallyLabel(), end);
+        }
       }
     }
-    i += before ? 2 : 1;
+    if (labels_.empty()) return;
+    std::stable_sort(labels_.begin(), labels_.end(),
+                     [](const TLabel& a, const TLabel& b) { return a.Before < b.Before; });
+    std::vector<std::shared_ptr<TSWFAction>> items;
+    items.reserve(list_.Count() - first_);
+    for (std::size_t i = first_; i < list_.Count(); ++i) items.push_back(list_.Item(i));
+    while (list_.Count() > first_) list_.Delete(list_.Count() - 1);
+    auto next = labels_.begin();
+    for (std::size_t k = 0; k <= items.size(); ++k) {
+      for (; next != labels_.end() && next->Before == k; ++next) list_.Add(next->Marker);
+      if (k < items.size()) list_.Add(std::move(items[k]));
+    }
   }
-}
+
+ private:
+  struct TLabel {
+    std::size_t Before;  // index (among the actions read) of the action the label precedes
+    std::shared_ptr<TSWFOffsetMarker> Marker;
+  };
+  TSWFActionList& list_;
+  std::size_t first_;
+  std::vector<std::int64_t> starts_;
+  std::vector<TLabel> labels_;
+  int counter_ = 0;
+};
 
 }  // namespace
 
@@ -998,16 +1036,16 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, std::uint64_t size) {
   const std::size_t first = list.Count();
   while (be.Position() < end) {
     const std::uint64_t recordStart = be.Position();
-    const std::string where = " at byte " + std::to_string(recordStart - start) + " of the action list";
+    auto where = [&] { return " at byte " + std::to_string(recordStart - start) + " of the action list"; };
     const std::uint8_t code = be.ReadByte();
     if (code == 0) break;
     std::uint16_t length = 0;
     if (code >= 0x80) {
       if (be.BytesLeft() < 2)
-        throw ESWFFormatError("action " + ActionName(code) + where + " is cut short before its length field");
+        throw ESWFFormatError("action " + ActionName(code) + where() + " is cut short before its length field");
       length = be.ReadWord();
       if (length > be.BytesLeft())
-        throw ESWFFormatError("action " + ActionName(code) + where + " declares " + std::to_string(length) +
+        throw ESWFFormatError("action " + ActionName(code) + where() + " declares " + std::to_string(length) +
                               " bytes, but only " + std::to_string(be.BytesLeft()) + " are left");
     }
     // 0xFE and 0xFF are the library's own pseudo-codes: in a file they are unknown actions.
@@ -1032,7 +1070,7 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, std::uint64_t size) {
       try {
         action->ReadData(be);
       } catch (const ESWFFormatError& e) {
-        throw ESWFFormatError("action " + action->Name() + where + " (" + std::to_string(length) +
+        throw ESWFFormatError("action " + action->Name() + where() + " (" + std::to_string(length) +
                               "-byte body) is malformed: " + e.what());
       }
       if (be.Position() != bodyEnd) {
@@ -1049,7 +1087,7 @@ void ReadActionList(TBitsEngine& be, TSWFActionList& list, std::uint64_t size) {
     }
     list.Add(std::move(action));
   }
-  PlaceLabels(list, first);
+  TLabelPlacer(list, first).PlaceAll();
 }
 
 void CopyActionList(const TSWFActionList& source, TSWFActionList& dest) {

@@ -4,10 +4,12 @@
 // action list with its reader and copier.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -36,8 +38,10 @@ class TSWFAction {
   // CopyActionList).
   virtual void Assign(const TSWFAction& source);
   virtual std::uint8_t MinVersion() const { return 3; }
-  // Reads the body; `be` stands after the code and length and is limited to the body.
-  virtual void ReadData(TBitsEngine& be);
+  // Reads the body; `be` stands after the code and length and is limited to the body. Actions
+  // without fields read nothing: a body they do not use makes the list reader keep the record
+  // as found.
+  virtual void ReadData(TBitsEngine& /*be*/) {}
   virtual void WriteData(TBitsEngine& /*be*/) {}
   // Writes the whole record: code, then for codes of 0x80 and above the body length and body.
   // Throws ESWFRangeError when the body is longer than the 16-bit length field.
@@ -239,9 +243,12 @@ class TSWFActionGetURL2 : public TSWFAction4 {
   void Assign(const TSWFAction& source) override;
   void ReadData(TBitsEngine& be) override;
   void WriteData(TBitsEngine& be) override;
-  std::uint8_t SendVarsMethod = 0;  // 0 none, 1 GET, 2 POST
+  std::uint8_t SendVarsMethod = 0;  // 0 none, 1 GET, 2 POST (3 is kept when read)
   bool LoadTargetFlag = false;
   bool LoadVariablesFlag = false;
+
+ private:
+  std::uint8_t reserved_ = 0;  // unused flag bits, kept as read
 };
 
 class TSWFActionGotoFrame2 : public TSWFAction4 {
@@ -253,6 +260,9 @@ class TSWFActionGotoFrame2 : public TSWFAction4 {
   bool PlayFlag = false;
   bool SceneBiasFlag = false;
   std::uint16_t SceneBias = 0;  // written only with SceneBiasFlag
+
+ private:
+  std::uint8_t reserved_ = 0;  // unused flag bits, kept as read
 };
 
 class TSWFActionStoreRegister : public TSWFAction5 {
@@ -293,10 +303,16 @@ class TPushValueInfo {
   // bool Boolean; null Null; undefined (monostate) Undefined; a string String, except the
   // strings "FlashVar_undefined" and "FlashVar_null", which give Undefined and Null.
   void SetValue(const TPushVariant& value);
-  void SetValue(std::int64_t v) { SetValue(TPushVariant(v)); }
-  void SetValue(std::uint64_t v);
-  void SetValue(int v) { SetValue(static_cast<std::int64_t>(v)); }
-  void SetValue(unsigned v) { SetValue(static_cast<std::int64_t>(v)); }
+  // Any integer type (bool gives Boolean).
+  template <std::integral I>
+  void SetValue(I v) {
+    if constexpr (std::is_same_v<I, bool>)
+      SetValue(TPushVariant(v));
+    else if constexpr (std::is_signed_v<I>)
+      SetValue(TPushVariant(static_cast<std::int64_t>(v)));
+    else
+      SetUnsigned(static_cast<std::uint64_t>(v));
+  }
   void SetValue(const char* s) { SetValue(TPushVariant(std::string(s))); }
 
   const TPushVariant& Value() const { return value_; }
@@ -318,6 +334,8 @@ class TPushValueInfo {
   std::string AsString() const;
 
  private:
+  void SetUnsigned(std::uint64_t v);
+
   TPushVariant value_;
   TSWFValueType type_ = TSWFValueType::Undefined;
   bool valid_ = false;
@@ -335,8 +353,11 @@ class TSWFActionPush : public TSWFAction4 {
 
   // Appends a value and returns its index.
   std::size_t AddValue(const TPushVariant& value);
-  std::size_t AddValue(std::int64_t v) { return AddValue(TPushVariant(v)); }
-  std::size_t AddValue(int v) { return AddValue(static_cast<std::int64_t>(v)); }
+  template <std::integral I>
+  std::size_t AddValue(I v) {
+    Values.emplace_back().SetValue(v);
+    return Values.size() - 1;
+  }
   std::size_t AddValue(const char* s) { return AddValue(TPushVariant(std::string(s))); }
   // Appends a value with a forced encoding (register, constant index, ...).
   std::size_t AddValue(const TPushVariant& value, TSWFValueType type);
@@ -368,7 +389,8 @@ class TSWFOffsetMarker : public TSWFAction {
   struct TFieldRef {
     std::uint64_t FieldPosition = 0;  // absolute position of the field in the destination stream
     bool Signed = true;               // branch offsets are signed, block sizes unsigned
-    std::string Owner;                // name of the referring action, for messages
+    std::uint8_t Width = 0;           // field bytes, 2 or 4; 0 takes the marker's SizeOffset
+    std::uint8_t OwnerCode = 0;       // code of the referring action, for messages
     // Distance base: the end of the field unless BaseMarker or BasePosition says otherwise.
     const TSWFOffsetMarker* BaseMarker = nullptr;
     std::int64_t BasePosition = -1;
@@ -388,13 +410,16 @@ class TSWFOffsetMarker : public TSWFAction {
 
   bool IsPlaced = false;    // stands in a list
   bool JumpToBack = true;   // last write found it before its referring action
-  bool IsUsing = true;      // false for markers made by the reader: offsets stay as read
+  // False for labels made by the reader: the actions read keep their offsets as read (they are
+  // static). A branch added later that links such a label still gets its distance resolved.
+  bool IsUsing = true;
   std::string LabelName;
   std::uint64_t RootStreamPosition = 0;  // field position of the last referring action
-  std::uint8_t SizeOffset = 2;           // field width in bytes: 2 or 4
+  std::uint8_t SizeOffset = 2;           // width of fields that do not give their own: 2 or 4
   std::uint64_t StartPosition = 0;       // marker position, or last placeholder position
 
  private:
+  std::uint8_t WidthOf(const TFieldRef& ref) const { return (ref.Width ? ref.Width : SizeOffset) == 4 ? 4 : 2; }
   std::int64_t Distance(const TFieldRef& ref, std::uint64_t target) const;
   void PutField(TBitsEngine& be, const TFieldRef& ref, std::int64_t value) const;
 
@@ -520,6 +545,9 @@ class TSWFActionDefineFunction2 : public TSWFBlockAction {
        SuppressThis = false;
   std::uint16_t CodeSize = 0;
   void SetCodeSize(std::uint16_t v) { CodeSize = v; StaticOffset = true; }
+
+ private:
+  std::uint8_t reserved_ = 0;  // unused bits of the second flag byte, kept as read
 };
 
 // Try: the try block follows the record, then the catch block, then the finally block. Each
@@ -549,6 +577,7 @@ class TSWFActionTry : public TSWFBranchingAction {
  private:
   const std::shared_ptr<TSWFOffsetMarker>& Label(std::shared_ptr<TSWFOffsetMarker>& slot);
   std::shared_ptr<TSWFOffsetMarker> tryLabel_, catchLabel_, finallyLabel_;
+  std::uint8_t reserved_ = 0;  // unused flag bits, kept as read
 };
 
 // ---- raw bytes -----------------------------------------------------------------------------
@@ -592,7 +621,7 @@ class TSWFActionList {
   bool Empty() const { return items_.empty(); }
   // Throws std::out_of_range for a bad index.
   TSWFAction& operator[](std::size_t i) const { return *items_.at(i); }
-  TSWFAction& Last() const { return *items_.back(); }
+  TSWFAction& Last() const { return *items_.at(items_.size() - 1); }
   const std::shared_ptr<TSWFAction>& Item(std::size_t i) const { return items_.at(i); }
 
   // Creates an action of class T at the end and returns it.
@@ -618,7 +647,7 @@ class TSWFActionList {
   // Writes the actions in order (no end byte) and resolves every linked offset. Throws
   // ESWFRangeError when a distance does not fit its field or a linked label is not in the list.
   void WriteToStream(TBitsEngine& be);
-  // The actions followed by the end byte 0, as DoAction stores them.
+  // The actions as written, followed by the end byte 0 when endByte (as DoAction stores them).
   std::vector<std::uint8_t> ToBytes(bool endByte = true);
 
   auto begin() const { return items_.begin(); }

@@ -62,6 +62,10 @@ class TSWFRawBodyTag : public TSWFObject {
   // Reads everything up to the read limit (the end of the tag body).
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  // XML form: the body as hex text, or in an external "notident" file when the settings send raw
+  // tags to files.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::vector<std::uint8_t> Data;
 };

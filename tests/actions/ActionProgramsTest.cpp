@@ -122,7 +122,7 @@ const TProgram kPrograms[] = {
        l.Add<TSWFActionTrace>();
        // 3 000 000 000 does not fit the integer field and goes out as a double.
        auto& big = l.Add<TSWFActionPush>();
-       big.Values.emplace_back().SetValue(std::uint64_t{3000000000u});
+       big.AddValue(3000000000u);
        big.AddValue(1);
        l.Add<TSWFActionAdd2>();
        l.Add<TSWFActionTrace>();

@@ -140,7 +140,8 @@ TEST(ActionRoundTrip, FieldsSurviveReading) {
   EXPECT_EQ(p.ValueInfo(9).AsInteger(), 700);
 
   auto f2 = FieldCases()[16].Make();
-  auto& g = dynamic_cast<TSWFActionDefineFunction2&>(ReadList(ActionBytes(*f2))[0]);
+  TSWFActionList fread = ReadList(ActionBytes(*f2));
+  auto& g = dynamic_cast<TSWFActionDefineFunction2&>(fread[0]);
   EXPECT_EQ(g.Params, (std::vector<TSWFFunctionParam>{{"x", 1}, {"y", 0}}));
   EXPECT_TRUE(g.PreloadGlobal && g.PreloadThis && g.PreloadParent && g.SuppressThis);
 }
@@ -213,6 +214,7 @@ TEST(ActionLabels, ForwardAndBackwardOffsets) {
   // Forward Jump over a 5-byte Push: 99 02 00 05 00.
   TSWFActionList fwd;
   auto& jump = fwd.Add<TSWFActionJump>();
+  jump.JumpLabel()->SizeOffset = 4;  // the Jump's field stays 16-bit whatever the label says
   PushOf(fwd, "ab");  // 96 04 00 00 'a' 'b' 00 = 7 bytes
   fwd.Add(jump.JumpLabel());
   Bytes b = fwd.ToBytes(false);
@@ -561,6 +563,89 @@ TEST(ActionNames, TableAndLookups) {
   raw.SetHexString("0aFF10");
   EXPECT_EQ(raw.GetHexString(), "0AFF10");
   EXPECT_THROW(raw.SetHexString("zz"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+// Random record soup: the reader either rejects it with a format error or reads actions that
+// write back to exactly the bytes read.
+TEST(ActionReading, RandomBytesFailCleanlyOrWriteBackUnchanged) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 16; };
+  const std::uint8_t codes[] = {0x07, 0x26, 0x81, 0x83, 0x8A, 0x8B, 0x8C, 0x8D, 0x87, 0x88, 0x94, 0x96,
+                                0x99, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F, 0x8E, 0x8F, 0xFE, 0xFF, 0x01, 0xC3};
+  int read = 0, rejected = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Bytes bytes;
+    const int records = 1 + next() % 6;
+    for (int r = 0; r < records; ++r) {
+      std::uint8_t code = codes[next() % std::size(codes)];
+      bytes.push_back(code);
+      if (code < 0x80) continue;
+      std::uint16_t len = next() % 12;
+      bytes.push_back(static_cast<std::uint8_t>(len));
+      bytes.push_back(0);
+      for (int i = 0; i < len; ++i) bytes.push_back(next() % 4 == 0 ? 0 : static_cast<std::uint8_t>(next()));
+    }
+    bytes.push_back(0);
+    try {
+      TSWFActionList list = ReadList(bytes);
+      ++read;
+      ASSERT_EQ(list.ToBytes(true), bytes) << "round " << round;
+    } catch (const ESWFFormatError&) {
+      ++rejected;
+    }
+  }
+  EXPECT_GT(read, 1000);
+  EXPECT_GT(rejected, 1000);
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+// A branch added to a script read from a file, linked to a label the reader placed, gets the
+// right distance (not 0).
+TEST(ActionLabels, NewBranchToReadLabelResolves) {
+  Bytes loop = {0x07, 0x99, 0x02, 0x00, 0xFA, 0xFF, 0x00};  // Stop; Jump back to Stop
+  TSWFActionList list = ReadList(loop);
+  auto label = std::dynamic_pointer_cast<TSWFOffsetMarker>(list.Item(0));
+  ASSERT_TRUE(label);
+  EXPECT_FALSE(label->IsUsing);
+  list.Add<TSWFActionIf>().SetJumpLabel(label);
+  Bytes b = list.ToBytes(false);
+  EXPECT_EQ(Bytes(b.end() - 5, b.end()), (Bytes{0x9D, 0x02, 0x00, 0xF5, 0xFF}));  // -11
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+// A long script with a branch around every statement reads back with all its labels and writes
+// the same bytes (and the label placement stays linear: this takes milliseconds).
+TEST(ActionReading, LongScriptWithManyBranches) {
+  TSWFActionList list;
+  std::shared_ptr<TSWFOffsetMarker> top;
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 1000 == 0) top = list.AddMarker();
+    auto& iff = list.Add<TSWFActionIf>();
+    list.Add<TSWFActionPush>().AddValue(i);
+    list.Add<TSWFActionPop>();
+    list.Add(iff.JumpLabel());
+    if (i % 1000 == 999) list.Add<TSWFActionJump>().SetJumpLabel(top);
+  }
+  const Bytes bytes = list.ToBytes();
+  TSWFActionList read = ReadList(bytes);
+  EXPECT_EQ(read.Count(), list.Count());
+  EXPECT_EQ(read.ToBytes(), bytes);
 }
 
 }  // namespace

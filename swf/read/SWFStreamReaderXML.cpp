@@ -1,0 +1,65 @@
+// The reader's XML side: a whole movie from an "SWF" element, and back.
+#include "swf/read/SWFStreams.h"
+#include "swf/tags/DisplayListTags.h"
+#include "swf/xml/SWFDocumentXML.h"
+
+namespace glint {
+
+bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
+  xmlErrors_.clear();
+  xmlErrorReasons_.clear();
+  if (readHeader) {
+    TagList.clear();
+    shortHeaderKept_.clear();
+  }
+  std::uint16_t frame = 1;
+  for (const auto& rec : TagList)
+    if (rec->TagCode == 1) ++frame;
+  auto add = [&](std::unique_ptr<TSWFObject> tag) {
+    auto rec = std::make_unique<TSWFTagInfo>(tag->TagCode, false);
+    rec->FrameNumber = frame;
+    if (tag->TagCode == 1) ++frame;
+    std::vector<std::uint8_t> body = EncodeTagBody(*tag);
+    rec->BodySize = static_cast<std::uint32_t>(body.size());
+    rec->IsLongHeader = rec->BodySize >= 63 || TagNeedsLongHeader(tag->TagCode);
+    rec->SetObject(std::move(tag));
+    // A sprite still kept as bytes gets records of its nested tags, as when it is read from a file.
+    if (rec->TagCode == 39 && dynamic_cast<TSWFRawBodyTag*>(rec->SWFObject())) {
+      TMemoryStream data;
+      data.Write(body.data(), body.size());
+      ReadSpriteTags(*rec, data, 0);
+    }
+    TagList.push_back(std::move(rec));
+  };
+  // Tags whose form depends on the movie's version learn it before they read themselves.
+  auto prepare = [this](TSWFObject& tag) {
+    if (auto* place = dynamic_cast<TSWFPlaceObject2*>(&tag)) place->SWFVersion = Version();
+  };
+  TSWFXMLReadResult result = ReadSWFXML(node, *this, readHeader, XMLSettings(), add, prepare);
+  xmlErrors_ = std::move(result.Errors);
+  xmlErrorReasons_ = std::move(result.Reasons);
+  return result.Found && result.AllRead;
+}
+
+TXMLNode TSWFStreamReader::SaveToXML(TXMLNode& parent) {
+  // Records without object are written from their bytes, as raw tags.
+  std::vector<std::unique_ptr<TSWFObject>> temporary;
+  std::vector<TSWFObject*> tags;
+  TMemoryStream& body = GetBodyStream();
+  for (const auto& rec : TagList) {
+    if (TSWFObject* object = rec->SWFObject()) {
+      tags.push_back(object);
+      continue;
+    }
+    auto raw = std::make_unique<TSWFByteCodeTag>(rec->TagCode);
+    std::uint64_t from = rec->Position + (rec->IsLongHeader ? 6 : 2);
+    if (from + rec->BodySize > body.Size())
+      throw std::logic_error("tag record lies outside the body it was read from");
+    raw->Data.assign(body.Data() + from, body.Data() + from + rec->BodySize);
+    tags.push_back(raw.get());
+    temporary.push_back(std::move(raw));
+  }
+  return WriteSWFXML(parent, *this, tags, XMLSettings());
+}
+
+}  // namespace glint
