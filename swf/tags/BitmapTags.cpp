@@ -25,15 +25,7 @@ std::vector<std::uint8_t> ReadBlock(TBitsEngine& be, std::uint64_t length, const
 
 // Reads a JPEG block into the form described at TSWFDefineBits.
 void ReadJPEGBlock(TBitsEngine& be, std::uint64_t length, std::vector<std::uint8_t>& data, bool& dataIsBlock) {
-  std::vector<std::uint8_t> block = ReadBlock(be, length, "JPEG data");
-  const std::size_t n = block.size();
-  dataIsBlock = false;
-  if (n >= 4 && HasMarkerAt(block, 0, kSOI) && HasMarkerAt(block, n - 2, kEOI) && !HasMarkerAt(block, 2, kSOI)) {
-    data.assign(block.begin() + 2, block.end() - 2);
-  } else {
-    data = std::move(block);
-    dataIsBlock = true;
-  }
+  SplitJPEGBlock(ReadBlock(be, length, "JPEG data"), data, dataIsBlock);
 }
 
 void WriteJPEGBlock(TBitsEngine& be, const std::vector<std::uint8_t>& data, bool dataIsBlock) {
@@ -57,6 +49,25 @@ void AssignBlock(std::vector<std::uint8_t>& data, TSWFDataObject::TDataWriteEven
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> JPEGBlockOf(const std::vector<std::uint8_t>& data, bool dataIsBlock) {
+  if (dataIsBlock || HasMarkerAt(data, 0, kSOI)) return data;
+  std::vector<std::uint8_t> block(kSOI, kSOI + 2);
+  block.insert(block.end(), data.begin(), data.end());
+  block.insert(block.end(), kEOI, kEOI + 2);
+  return block;
+}
+
+void SplitJPEGBlock(std::vector<std::uint8_t> block, std::vector<std::uint8_t>& data, bool& dataIsBlock) {
+  const std::size_t n = block.size();
+  dataIsBlock = false;
+  if (n >= 4 && HasMarkerAt(block, 0, kSOI) && HasMarkerAt(block, n - 2, kEOI) && !HasMarkerAt(block, 2, kSOI)) {
+    data.assign(block.begin() + 2, block.end() - 2);
+  } else {
+    data = std::move(block);
+    dataIsBlock = true;
+  }
+}
 
 // ---- TSWFDataObject, TSWFImageTag
 

@@ -54,6 +54,8 @@ class TSWFDefineBits : public TSWFImageTag {
   void Assign(const TBasedSWFObject& source) override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   // Data is the block exactly as stored.
   bool DataIsBlock = false;
@@ -69,6 +71,8 @@ class TSWFJPEGTables : public TSWFDataObject {
   void Assign(const TBasedSWFObject& source) override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   bool DataIsBlock = false;
 };
@@ -90,6 +94,8 @@ class TSWFDefineBitsJPEG3 : public TSWFDefineBitsJPEG2 {
   void Assign(const TBasedSWFObject& source) override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::int32_t AlphaDataSize() const { return static_cast<std::int32_t>(AlphaData.size()); }
 
@@ -97,6 +103,11 @@ class TSWFDefineBitsJPEG3 : public TSWFDefineBitsJPEG2 {
   std::vector<std::uint8_t> AlphaData;
   TDataWriteEvent OnAlphaDataWrite;
 };
+
+// The JPEG block as a tag stores it, built from Data and DataIsBlock; and a stored block split
+// back into them (see TSWFDefineBits). The XML form carries the block.
+std::vector<std::uint8_t> JPEGBlockOf(const std::vector<std::uint8_t>& data, bool dataIsBlock);
+void SplitJPEGBlock(std::vector<std::uint8_t> block, std::vector<std::uint8_t>& data, bool& dataIsBlock);
 
 // Formats of the lossless tags.
 enum : std::uint8_t { BitmapFormatColorMapped = 3, BitmapFormatRGB15 = 4, BitmapFormatRGB24 = 5 };
@@ -108,6 +119,8 @@ class TSWFDefineBitsLossless : public TSWFImageTag {
   void Assign(const TBasedSWFObject& source) override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   // Colour-table entries minus one, present when the format is colour-mapped.
   std::uint8_t BitmapColorTableSize = 0;

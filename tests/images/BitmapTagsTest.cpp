@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "images/ImageTestSupport.h"
+#include "platform/XMLDocument.h"
 #include "swf/core/SWFTools.h"
 #include "swf/tags/SWFObjects.h"
+#include "swf/xml/SWFDocumentXML.h"
 
 namespace glint {
 namespace {
@@ -203,6 +206,70 @@ TEST(BitmapTags, TheTagTableMakesTheModelledClasses) {
   EXPECT_NE(dynamic_cast<TSWFDefineBitsJPEG2*>(CreateTagObject(21).get()), nullptr);
   EXPECT_NE(dynamic_cast<TSWFDefineBitsJPEG3*>(CreateTagObject(35).get()), nullptr);
   EXPECT_NE(dynamic_cast<TSWFDefineBitsLossless2*>(CreateTagObject(36).get()), nullptr);
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+using namespace test;
+
+// Writes a tag as XML (images inside as hex, or in external files), reads it back from the text.
+Bytes ThroughXML(TSWFObject& tag, bool external, std::string* xml = nullptr) {
+  TXMLReadWriteSettings settings;
+  auto dir = std::filesystem::temp_directory_path() / "glint-image-tests" / "xml";
+  std::filesystem::create_directories(dir);
+  settings.BaseFolder = dir.string();
+  if (!external) settings.ExternalData &= ~std::uint32_t{TXMLReadWriteSettings::kImages};
+  TXMLDocument doc;
+  TXMLNode root = doc.CreateRoot("SWF");
+  TXMLNode node = WriteTagXML(root, tag, settings);
+  if (xml) *xml = node.XMLText();
+  TXMLDocument again;
+  again.LoadFromString(doc.SaveToString());
+  TXMLNode read = again.DocumentElement().Children().at(0);
+  auto copy = CreateTagFromXMLName(read.Name());
+  EXPECT_NE(copy, nullptr) << read.Name();
+  if (!copy) return {};
+  copy->ReadFromXML(read, settings);
+  return copy->ToBytes();
+}
+
+TEST(BitmapTagsXML, EveryTagComesBackWithItsBytes) {
+  for (bool external : {false, true})
+    for (const TagCase& c : TagCases()) {
+      SCOPED_TRACE(std::string(c.name) + (external ? ", external" : ", inside"));
+      auto tag = c.make();
+      EXPECT_EQ(ThroughXML(*tag, external), c.bytes);
+    }
+  // Blocks found in files, kept whole, come back unchanged too.
+  for (const Bytes& block : {Concat({{0xFF, 0xD9, 0xFF, 0xD8}, kJpeg}), Bytes{0x89, 'P', 'N', 'G'}, Concat({kJpeg, {0}})}) {
+    auto tags = ReadTags(Tag(35, Concat({{9, 0, static_cast<std::uint8_t>(block.size()), 0, 0, 0}, block, {1, 2}})));
+    for (bool external : {false, true}) EXPECT_EQ(ThroughXML(*tags[0], external), tags[0]->ToBytes());
+  }
+}
+
+TEST(BitmapTagsXML, AttributesNameTheFormats) {
+  std::string xml;
+  TSWFDefineBitsLossless2 argb;
+  argb.CharacterId = 3;
+  argb.BitmapWidth = 4;
+  argb.BitmapHeight = 5;
+  argb.Data = {0x78, 0x01};
+  ThroughXML(argb, false, &xml);
+  EXPECT_EQ(xml, R"(<DefineBitsLossless2 ID="3" Width="4" Height="5" BitmapFormat="32bit"><Data>7801</Data></DefineBitsLossless2>)");
+  TSWFDefineBitsLossless mapped;
+  mapped.BitmapFormat = 3;
+  mapped.BitmapColorTableSize = 7;
+  ThroughXML(mapped, false, &xml);
+  EXPECT_EQ(xml, R"(<DefineBitsLossless ID="0" Width="0" Height="0" BitmapFormat="8bit" BitmapColorTableSize="7"/>)");
+  TSWFDefineBitsJPEG2 jpeg;
+  jpeg.CharacterId = 1;
+  jpeg.Data = {0xAB};
+  ThroughXML(jpeg, false, &xml);
+  EXPECT_EQ(xml, R"(<DefineBitsJPEG2 ID="1">FFD8ABFFD9</DefineBitsJPEG2>)");
 }
 
 }  // namespace
