@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "movie/FlashPlaceObject.h"
+#include "movie/FlashImage.h"
 #include "swf/tags/SWFObjects.h"
 
 namespace glint {
@@ -24,6 +25,7 @@ bool IsShowFrame(const TBasedSWFObject& object) { return IsTagCode(object, 1); }
 
 // Definitions MoveResource gathers at the start of a frame: bitmaps, JPEG tables, fonts, sounds.
 bool IsResource(const TBasedSWFObject& object) {
+  if (dynamic_cast<const TFlashImage*>(&object)) return true;  // writes a bitmap tag
   if (const TSWFObject* tag = AsTag(object)) {
     switch (tag->TagCode) {
       case 6: case 8: case 20: case 21: case 35: case 36:  // bitmaps and JPEG tables

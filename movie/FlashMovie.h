@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ class TFlashMovie : public TBasedSWFStream {
   std::string Metadata;
   // Write FileAttributes (and Metadata, when its flag is set) at the start of the body.
   bool UseFileAttributes = false;
+  // Asked before an image file is loaded; setting doContinue to false skips the load.
+  std::function<void(TFlashImage& image, const std::string& fileName, bool& doContinue)> OnLoadImage;
 
   // ---- parts created on first access
   // Every access marks the colour as set, so a SetBackgroundColor tag is written.
@@ -129,6 +132,8 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashPlaceObject& PlaceObject(TFlashVisualObject* visual, std::uint16_t depth);
   TFlashPlaceObject& PlaceObject(TFlashVisualObject& visual, std::uint16_t depth) { return PlaceObject(&visual, depth); }
   TFlashPlaceObject& PlaceObject(std::uint16_t depth) { return PlaceObject(nullptr, depth); }
+  // An image loaded from a JPEG or BMP file (defined with the image builder).
+  TFlashImage& AddImage(const std::string& fileName);
 
   // ---- timeline
   // Puts the object into the timeline (appended, or inserted as AddObjectMode says); returns it.

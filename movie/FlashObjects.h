@@ -2,6 +2,7 @@
 #pragma once
 
 #include "movie/FlashFont.h"
+#include "movie/FlashImage.h"
 #include "movie/FlashMovie.h"
 #include "movie/FlashObject.h"
 #include "movie/FlashPlaceObject.h"
