@@ -41,7 +41,9 @@ std::uint16_t Dimension(int value) {
 // Alpha of a mask pixel: the fourth byte at 32 bits, the index at 4 and 8 bits.
 std::uint8_t MaskAlpha(const TBMPReader& mask, int row, int col) {
   if (mask.BitCount() == 32) return mask.ScanLine(row)[4 * col + 3];
-  return static_cast<std::uint8_t>(mask.GetPixelIndex(row, col));
+  // A 4-bit mask spans the whole alpha range: index 15 is opaque (15 * 17 = 255).
+  const int index = static_cast<int>(mask.GetPixelIndex(row, col));
+  return static_cast<std::uint8_t>(mask.BitCount() == 4 ? index * 17 : index);
 }
 
 }  // namespace

@@ -264,6 +264,21 @@ TEST(ImageAlpha, AMaskOnATrueColourBitmapGivesARGB) {
   auto& lossless = dynamic_cast<TSWFDefineBitsLossless&>(*tag);
   EXPECT_EQ(lossless.BitmapFormat, 5);
   EXPECT_EQ(Inflate(lossless.Data), (Bytes{0x80, 0x10, 0x20, 0x30, 0, 0, 0, 0}));
+
+  // A 16-level mask covers the whole alpha range: nibble 15 is opaque, 8 is about half.
+  TFlashImage image4;
+  TMemoryStream stream4(MakeBmp(f));
+  image4.LoadFromStream(stream4);
+  TBMPReader mask4;
+  mask4.SetFormat(2, 1, 4);
+  mask4.ScanLine(0)[0] = 0xF8;  // pixel 0: 15, pixel 1: 8
+  image4.SetAlphaFromBitmap(mask4);
+  auto tag4 = WrittenTag(image4);
+  auto& lossless4 = dynamic_cast<TSWFDefineBitsLossless&>(*tag4);
+  Bytes argb = Inflate(lossless4.Data);
+  ASSERT_EQ(argb.size(), 8u);
+  EXPECT_EQ(argb[0], 255);
+  EXPECT_EQ(argb[4], 136);
 }
 
 TEST(ImageAlpha, PaletteEntriesByColourAndByIndex) {

@@ -1,6 +1,8 @@
 // Scratch files of the platform tests: beside the SWF output folder, not in it.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,7 +13,8 @@
 namespace glint::test {
 
 inline std::string ScratchPath(const std::string& name) {
-  auto dir = std::filesystem::path(GLINT_TEST_OUTPUT_DIR).parent_path() / "test-scratch" / "platform";
+  auto dir = std::filesystem::path(GLINT_TEST_OUTPUT_DIR).parent_path() / "test-scratch" /
+             ("platform-" + std::to_string(::getpid()));  // per process: tests run in parallel
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }

@@ -1,6 +1,8 @@
 // Shared pieces of the XML tests: a scratch folder per test, and a stream object to hold a header.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -8,9 +10,11 @@
 
 namespace glint::test {
 
-// A fresh, empty folder for one test (beside the SWF output folder, not in it).
+// A fresh, empty folder for one test (beside the SWF output folder, not in it). The folder is per
+// process, since the test runner runs tests in parallel processes.
 inline std::string FreshScratchDir(const std::string& name) {
-  auto dir = std::filesystem::path(GLINT_TEST_OUTPUT_DIR).parent_path() / "test-scratch" / "xml" / name;
+  auto dir = std::filesystem::path(GLINT_TEST_OUTPUT_DIR).parent_path() / "test-scratch" /
+             ("xml-" + std::to_string(::getpid())) / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return std::filesystem::canonical(dir).string();
