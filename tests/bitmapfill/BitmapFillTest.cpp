@@ -179,17 +179,21 @@ TEST(BitmapFill, JudgedMovieShowsTheQuadrants) {
   std::string pixels = QuadrantPixels(10, 10, 1) + QuadrantPixels(60, 10, 1) + QuadrantPixels(60 + kSide, 10, 1) +
                        QuadrantPixels(150, 10, 2) + QuadrantPixels(240, 10, 1);
   pixels.pop_back();
-  // Tags in the file: bitmap 1, shape 2 (clipped), shape 3 (tiled), bitmap 5 moved ahead of shape 4
-  // (fitted), bitmap 6, shape 7 (by name), then the placements.
-  const std::string parser =
-      R"({"path":"tags.0.type","equals":"DefineBitmap"},{"path":"tags.0.id","equals":1},)"
-      R"({"path":"tags.1.id","equals":2},{"path":"tags.1.shape.initial_styles.fill.0.bitmap_id","equals":1},)"
-      R"({"path":"tags.1.shape.initial_styles.fill.0.repeating","equals":false},)"
-      R"({"path":"tags.2.shape.initial_styles.fill.0.bitmap_id","equals":1},)"
-      R"({"path":"tags.2.shape.initial_styles.fill.0.repeating","equals":true},)"
-      R"({"path":"tags.3.type","equals":"DefineBitmap"},{"path":"tags.3.id","equals":5},)"
-      R"({"path":"tags.4.id","equals":4},{"path":"tags.4.shape.initial_styles.fill.0.bitmap_id","equals":5},)"
-      R"({"path":"tags.5.id","equals":6},{"path":"tags.6.shape.initial_styles.fill.0.bitmap_id","equals":6})";
+  // Tags in the file after the background colour: bitmap 1, shape 2 (clipped), shape 3 (tiled),
+  // bitmap 5 moved ahead of shape 4 (fitted at twice the size: scale 40.0 in 16.16), bitmap 6,
+  // shape 7 (by name), then the placements.
+  const std::string fill = ".shape.initial_styles.fill.0.";
+  auto is = [](const std::string& path, const std::string& value) {
+    return R"({"path":")" + path + R"(","equals":)" + value + "},";
+  };
+  std::string parser = is("tags.1.type", R"("DefineBitmap")") + is("tags.1.id", "1") + is("tags.2.id", "2") +
+                       is("tags.2" + fill + "bitmap_id", "1") + is("tags.2" + fill + "repeating", "false") +
+                       is("tags.3.id", "3") + is("tags.3" + fill + "bitmap_id", "1") +
+                       is("tags.3" + fill + "repeating", "true") + is("tags.4.type", R"("DefineBitmap")") +
+                       is("tags.4.id", "5") + is("tags.5.id", "4") + is("tags.5" + fill + "bitmap_id", "5") +
+                       is("tags.5" + fill + "matrix.scale_x", "2621440") + is("tags.6.id", "6") +
+                       is("tags.7.id", "7") + is("tags.7" + fill + "bitmap_id", "6");
+  parser.pop_back();
   WriteExpect("bitmapfill-modes.swf", R"({"pixels":[)" + pixels + R"(],"parser":[)" + parser + "]}");
 }
 
