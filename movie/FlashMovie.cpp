@@ -186,6 +186,18 @@ void TFlashMovie::MoveResource(int toFrame, int startFrom, int endFrom) {
   }
 }
 
+bool TFlashMovie::MoveAhead(const TBasedSWFObject& object, const TBasedSWFObject& before) {
+  auto at = [this](const TBasedSWFObject& o) {
+    return std::find_if(objects_.begin(), objects_.end(), [&o](const auto& p) { return p.get() == &o; });
+  };
+  const auto from = at(object), to = at(before);
+  if (from == objects_.end() || to == objects_.end() || from <= to) return false;
+  // Rotating [to, from] brings the object to `to` and shifts the rest one place down, keeping
+  // their order.
+  std::rotate(to, from, from + 1);
+  return true;
+}
+
 TFlashObject& TFlashMovie::AddPlacedVideo(std::unique_ptr<TFlashObject> placement) {
   placement->SetOwner(this);
   placedVideos_.push_back(std::move(placement));

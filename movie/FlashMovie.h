@@ -134,6 +134,12 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashPlaceObject& PlaceObject(std::uint16_t depth) { return PlaceObject(nullptr, depth); }
   // An image loaded from a JPEG or BMP file (defined with the image builder).
   TFlashImage& AddImage(const std::string& fileName);
+  // A rectangle of the image's size (in the movie's units) filled with the image; fitted by
+  // default, so that the whole picture covers the rectangle once.
+  TFlashShape& AddShapeImage(TFlashImage& image, std::uint8_t mode = 1, double scaleX = 1, double scaleY = 1);
+  // The same for an image loaded from a JPEG or BMP file (added to the movie first).
+  TFlashShape& AddShapeImage(const std::string& fileName, std::uint8_t mode = 1, double scaleX = 1,
+                             double scaleY = 1);
 
   // ---- timeline
   // Puts the object into the timeline (appended, or inserted as AddObjectMode says); returns it.
@@ -170,6 +176,10 @@ class TFlashMovie : public TBasedSWFStream {
   // Moves image, sound and font definitions of frames StartFrom..EndFrom (counted from 0; EndFrom -1
   // means the last frame) to the start of frame ToFrame, keeping their order.
   void MoveResource(int toFrame, int startFrom, int endFrom) override;
+  // Moves `object` to the position of `before` when it stands after it in the timeline, so that a
+  // definition is written ahead of its first user. False when nothing moved (already ahead, or
+  // either object is not in the timeline).
+  bool MoveAhead(const TBasedSWFObject& object, const TBasedSWFObject& before);
 
   // Video placements: kept beside the timeline and asked for their content at every ShowFrame.
   TFlashObject& AddPlacedVideo(std::unique_ptr<TFlashObject> placement);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "movie/FlashImage.h"
 #include "movie/FlashMovie.h"
 
 namespace glint {
@@ -221,6 +222,12 @@ TSWFImageFill& TFlashShape::SetImageFill(std::uint16_t bitmapId, std::int32_t im
   return static_cast<TSWFImageFill&>(AddFillStyle(std::move(fill)));
 }
 
+TSWFImageFill& TFlashShape::SetImageFill(TFlashImage& image, TImageFillMode mode, double scaleX, double scaleY) {
+  TSWFImageFill& fill = SetImageFill(image.GetCharacterId(), image.Width(), image.Height(), mode, scaleX, scaleY);
+  if (Owner()) Owner()->MoveAhead(image, *this);
+  return fill;
+}
+
 TSWFLineStyle& TFlashShape::SetLineStyle(std::uint16_t width, TSWFRGBAValue rgba) {
   const std::int64_t twips = std::int64_t{width} * UnitFactor();
   if (twips > 0xFFFF) throw ESWFRangeError("line width beyond 65535 twips");
@@ -329,6 +336,17 @@ TFlashShape& BoxShape(TFlashMovie& movie, std::int32_t left, std::int32_t top, s
 
 TFlashShape& TFlashMovie::AddRectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
   return BoxShape(*this, left, top, right, bottom, [](TFlashEdges& e, std::int32_t w, std::int32_t h) { e.Rectangle(w, h); });
+}
+
+TFlashShape& TFlashMovie::AddShapeImage(TFlashImage& image, std::uint8_t mode, double scaleX, double scaleY) {
+  if (mode > TFlashShape::kImageTile) throw std::invalid_argument("AddShapeImage: unknown image fill mode");
+  TFlashShape& s = AddRectangle(0, 0, image.Width(), image.Height());
+  s.SetImageFill(image, static_cast<TFlashShape::TImageFillMode>(mode), scaleX, scaleY);
+  return s;
+}
+
+TFlashShape& TFlashMovie::AddShapeImage(const std::string& fileName, std::uint8_t mode, double scaleX, double scaleY) {
+  return AddShapeImage(AddImage(fileName), mode, scaleX, scaleY);
 }
 
 TFlashShape& TFlashMovie::AddRoundRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,

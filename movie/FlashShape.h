@@ -96,6 +96,9 @@ class TFlashShape : public TFlashVisualObject {
   // image ahead of the shape in the timeline) belongs to the image builder.
   TSWFImageFill& SetImageFill(std::uint16_t bitmapId, std::int32_t imageWidth, std::int32_t imageHeight,
                               TImageFillMode mode, double scaleX = 1, double scaleY = 1);
+  // Bitmap fill of an image character of the movie. When the image was added after this shape,
+  // it is moved ahead of the shape in the timeline, so that the bitmap is defined before it is used.
+  TSWFImageFill& SetImageFill(TFlashImage& image, TImageFillMode mode, double scaleX = 1, double scaleY = 1);
   // Width in the caller's units; ESWFRangeError when it exceeds 65535 twips.
   TSWFLineStyle& SetLineStyle(std::uint16_t width, TSWFRGBAValue rgba);
 
