@@ -33,8 +33,11 @@ mkdir -p build-asan/swf-out
   ctest --output-on-failure -j"$jobs" --timeout 900)
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
-  step "fuzzing the reader (bounded)"
-  CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DGLINT_FUZZ=ON -DGLINT_BENCH=OFF
+  step "fuzzing the readers (bounded)"
+  fuzz_targets=()
+  for src in fuzz/*.cpp; do fuzz_targets+=("$(basename "$src" .cpp)"); done
+  CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DGLINT_FUZZ=ON -DGLINT_BENCH=OFF \
+    -- "${fuzz_targets[@]}"
   for f in build-fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f")

@@ -112,7 +112,9 @@ TEST(ActionRoundTrip, EveryActionWritesReadsAndWritesTheSameBytes) {
     ASSERT_EQ(read.Count(), 1u);
     if (action->ActionCode != kActionByteCode) {
       EXPECT_EQ(read[0].ActionCode, action->ActionCode);
-      EXPECT_EQ(typeid(read[0]), typeid(*action));
+      const TSWFAction& got = read[0];
+      const TSWFAction& want = *action;
+      EXPECT_EQ(typeid(got), typeid(want));
       EXPECT_EQ(read[0].GetFullSize(), first.size());
     }
     EXPECT_EQ(read.ToBytes(false), first);
