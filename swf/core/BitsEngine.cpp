@@ -212,33 +212,21 @@ void TBitsEngine::WriteChars(const void* bytes, std::int64_t length, bool addZer
   if (addZero) WriteByte(0);
 }
 
+void TBitsEngine::WriteSignedPair(std::int32_t a, std::int32_t b, const char* record) {
+  std::int32_t m = MaxAbsValue(a, b);
+  CheckRange(m, kMaxRecordValue, record);
+  int n = GetSignedBitsCount(m);
+  WriteBits(static_cast<std::uint32_t>(n), 5);
+  WriteBits(static_cast<std::uint32_t>(a), n);  // a width of 0 writes nothing
+  WriteBits(static_cast<std::uint32_t>(b), n);
+}
+
 void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
   WriteBit(m.HasScale);
-  if (m.HasScale) {
-    std::int32_t a = MaxAbsValue(m.ScaleX, m.ScaleY);
-    CheckRange(a, kMaxRecordValue, "MATRIX scale");
-    int n = GetSignedBitsCount(a);
-    WriteBits(static_cast<std::uint32_t>(n), 5);
-    WriteBits(static_cast<std::uint32_t>(m.ScaleX), n);
-    WriteBits(static_cast<std::uint32_t>(m.ScaleY), n);
-  }
+  if (m.HasScale) WriteSignedPair(m.ScaleX, m.ScaleY, "MATRIX scale");
   WriteBit(m.HasRotate);
-  if (m.HasRotate) {
-    std::int32_t a = MaxAbsValue(m.RotateSkew0, m.RotateSkew1);
-    CheckRange(a, kMaxRecordValue, "MATRIX rotate/skew");
-    int n = GetSignedBitsCount(a);
-    WriteBits(static_cast<std::uint32_t>(n), 5);
-    WriteBits(static_cast<std::uint32_t>(m.RotateSkew0), n);
-    WriteBits(static_cast<std::uint32_t>(m.RotateSkew1), n);
-  }
-  std::int32_t a = MaxAbsValue(m.TranslateX, m.TranslateY);
-  CheckRange(a, kMaxRecordValue, "MATRIX translate");
-  int n = GetSignedBitsCount(a);
-  WriteBits(static_cast<std::uint32_t>(n), 5);
-  if (n > 0) {
-    WriteBits(static_cast<std::uint32_t>(m.TranslateX), n);
-    WriteBits(static_cast<std::uint32_t>(m.TranslateY), n);
-  }
+  if (m.HasRotate) WriteSignedPair(m.RotateSkew0, m.RotateSkew1, "MATRIX rotate/skew");
+  WriteSignedPair(m.TranslateX, m.TranslateY, "MATRIX translate");
   FlushLastByte(true);
 }
 

@@ -161,6 +161,8 @@ class TBitsEngine {
 
  private:
   void NeedBytes(std::uint64_t n) const;
+  // A 5-bit width, then both values in it (MATRIX parts); throws when they exceed 31 bits.
+  void WriteSignedPair(std::int32_t a, std::int32_t b, const char* record);
   void PutByte(std::uint8_t b) {
     if (mem_) mem_->PutByte(b); else stream_->Write(&b, 1);
   }
