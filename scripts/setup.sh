@@ -6,7 +6,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev zlib1g-dev libjpeg62-turbo-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core fonts-liberation2 libpugixml-dev
   libcpp-httplib-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev ccache
-  chromium openssl nodejs npm)
+  chromium openssl nodejs npm flex bison libpng-dev libagg-dev libharfbuzz-dev libdeflate-dev
+  libxml2-utils sox lame ffmpeg time)
 
 missing=()
 for p in "${packages[@]}"; do
