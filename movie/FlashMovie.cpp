@@ -254,6 +254,7 @@ void TFlashMovie::TellVersion(TBasedSWFObject& object, std::uint8_t version) {
 }
 
 void TFlashMovie::MakeStream() {
+  CheckPlacements(*this);
   // First settle the version, so that every object is written for the version the header states
   // (an object late in the timeline may need more than those before it).
   const std::uint8_t required = RequiredVersion();
