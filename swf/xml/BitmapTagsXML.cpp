@@ -5,6 +5,7 @@
 #include <array>
 
 #include "swf/tags/BitmapTags.h"
+#include "swf/tags/TagTable.h"
 #include "swf/xml/XMLData.h"
 #include "swf/xml/XMLRecords.h"
 
@@ -69,8 +70,9 @@ void TSWFDefineBitsJPEG3::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& set
     block = ReadXMLData(node, settings);
     const auto alpha = static_cast<std::size_t>(ReadXMLIntOr<std::uint32_t>(node, "Alpha", 0));
     if (alpha > block.size()) throw EXMLError("DefineBitsJPEG3: \"Alpha\" is longer than the data file");
-    AlphaData.assign(block.end() - static_cast<std::ptrdiff_t>(alpha), block.end());
-    block.resize(block.size() - alpha);
+    const auto alphaStart = block.end() - static_cast<std::ptrdiff_t>(alpha);
+    AlphaData.assign(alphaStart, block.end());
+    block.erase(alphaStart, block.end());
   } else {
     block = ChildHex(node, "Data");
     AlphaData = ChildHex(node, "AlphaData");
@@ -84,7 +86,7 @@ void TSWFDefineBitsLossless::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& s
   node.SetAttributeInt("ID", CharacterId);
   node.SetAttributeInt("Width", BitmapWidth);
   node.SetAttributeInt("Height", BitmapHeight);
-  const bool alpha = TagCode == 36;
+  const bool alpha = TagCode == TTagCode::DefineBitsLossless2;
   std::string format = std::to_string(BitmapFormat);  // formats no player reads keep their number
   if (BitmapFormat >= 3 && BitmapFormat <= 5) format = alpha && BitmapFormat == 5 ? "32bit" : kLosslessFormats[BitmapFormat - 3];
   if (alpha && BitmapFormat == 4) format.clear();
@@ -104,7 +106,7 @@ void TSWFDefineBitsLossless::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& 
   const std::string format = AttributeOrDefault(node, "BitmapFormat", "");
   if (SameText(format, "32bit")) {
     BitmapFormat = BitmapFormatRGB24;
-  } else if (format.empty() && TagCode == 36) {
+  } else if (format.empty() && TagCode == TTagCode::DefineBitsLossless2) {
     BitmapFormat = BitmapFormatRGB15;
   } else {
     auto known = std::find_if(kLosslessFormats.begin(), kLosslessFormats.end(), [&](const char* f) { return SameText(format, f); });
