@@ -10,6 +10,7 @@
 
 #include "movie/FlashMovie.h"
 #include "movie/FlashVisualObject.h"
+#include "swf/tags/TagTable.h"
 
 namespace glint {
 
@@ -273,7 +274,7 @@ void CheckPlacements(const TFlashMovie& movie) {
     }
     if (object->LibraryLevel() != 0) continue;
     const auto& tag = static_cast<const TSWFObject&>(*object);
-    if (tag.TagCode == 1) {
+    if (tag.TagCode == TTagCode::ShowFrame) {
       ++frame;
       placedThisFrame.clear();
     } else if (auto* remove = dynamic_cast<const TSWFRemoveObject*>(&tag)) {

@@ -5,17 +5,9 @@
 
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/ControlTags.h"
+#include "swf/tags/TagTable.h"
 
 namespace glint {
-
-namespace {
-
-constexpr std::uint16_t kShowFrameCode = 1;
-constexpr std::uint16_t kSetBackgroundColorCode = 9;
-constexpr std::uint16_t kFileAttributesCode = 69;
-constexpr std::uint16_t kMetadataCode = 77;
-
-}  // namespace
 
 void TSWFStreamReader::ReadPendingTags() {
   if (!tagsPending_) return;
@@ -30,13 +22,13 @@ TSWFTagInfo& TSWFStreamReader::InsertTag(std::size_t index, std::unique_ptr<TSWF
   index = std::min(index, TagList.size());
   std::uint16_t frame = 1;
   for (std::size_t i = 0; i < index; ++i)
-    if (TagList[i]->TagCode == kShowFrameCode) ++frame;
+    if (TagList[i]->TagCode == TTagCode::ShowFrame) ++frame;
   auto rec = std::make_unique<TSWFTagInfo>(tag->TagCode, false);
   rec->FrameNumber = frame;
   rec->IsLongHeader = TagNeedsLongHeader(tag->TagCode);
   rec->SetObject(std::move(tag));
   // The records after it move one frame on when a ShowFrame comes in.
-  if (rec->TagCode == kShowFrameCode)
+  if (rec->TagCode == TTagCode::ShowFrame)
     for (std::size_t i = index; i < TagList.size(); ++i) ++TagList[i]->FrameNumber;
   TagList.insert(TagList.begin() + static_cast<std::ptrdiff_t>(index), std::move(rec));
   return *TagList[index];
@@ -46,17 +38,17 @@ TSWFTagInfo& TSWFStreamReader::AddTagToFrame(int frame, std::unique_ptr<TSWFObje
   ReadPendingTags();
   int seen = 0;
   for (std::size_t i = 0; i < TagList.size(); ++i)
-    if (TagList[i]->TagCode == kShowFrameCode && ++seen == std::max(frame, 1)) return InsertTag(i, std::move(tag));
+    if (TagList[i]->TagCode == TTagCode::ShowFrame && ++seen == std::max(frame, 1)) return InsertTag(i, std::move(tag));
   // Fewer frames: ahead of a closing End tag, else at the end.
   std::size_t at = TagList.size();
-  if (at > 0 && TagList.back()->TagCode == 0) --at;
+  if (at > 0 && TagList.back()->TagCode == TTagCode::End) --at;
   return InsertTag(at, std::move(tag));
 }
 
 void TSWFStreamReader::SetBackgroundColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   ReadPendingTags();
   for (auto& rec : TagList) {
-    if (rec->TagCode != kSetBackgroundColorCode) continue;
+    if (rec->TagCode != TTagCode::SetBackgroundColor) continue;
     if (auto* tag = dynamic_cast<TSWFSetBackgroundColor*>(rec->SWFObject())) {
       tag->Color.SetRGB(red | (green << 8) | (blue << 16));
       return;
@@ -69,7 +61,7 @@ void TSWFStreamReader::SetBackgroundColor(std::uint8_t red, std::uint8_t green, 
   }
   std::size_t at = 0;
   while (at < TagList.size() &&
-         (TagList[at]->TagCode == kFileAttributesCode || TagList[at]->TagCode == kMetadataCode))
+         (TagList[at]->TagCode == TTagCode::FileAttributes || TagList[at]->TagCode == TTagCode::Metadata))
     ++at;
   auto tag = std::make_unique<TSWFSetBackgroundColor>();
   tag->Color.SetRGB(red | (green << 8) | (blue << 16));

@@ -10,6 +10,7 @@
 
 #include "movie/FlashObjects.h"
 #include "support/TestSupport.h"
+#include "movie/SampleMovies.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/SWFObjects.h"
 
