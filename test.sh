@@ -23,8 +23,10 @@ report_times() {
 trap report_times EXIT
 jobs=$(nproc)
 
+# The unit tests and judges run on a quick -O1 build without debug information (the sanitizer build
+# below carries the debug information); benchmarks use their own optimised folder (bench/compare.sh).
 step "build"
-scripts/build.sh build
+scripts/build.sh build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1
 rm -rf build/swf-out && mkdir -p build/swf-out
 
 step "unit tests"

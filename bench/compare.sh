@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times Glint and the peer programs side by side on the same workloads, alternating their runs.
 #   bench/compare.sh [RUNS]        RUNS per side and workload (default 7, at least 7 for the table)
-# Builds the peers into $PEERS (default /tmp/glint-peers) when they are missing, Glint into build/
-# (RelWithDebInfo, as ./test.sh builds it), then prints one table: median and range of each side's
+# Builds the peers into $PEERS (default /tmp/glint-peers) when they are missing, Glint into
+# build-bench/ (Release), then prints one table: median and range of each side's
 # wall time, the median of the per-round ratios Glint/peer, peak memory (from /usr/bin/time -v) and
 # output bytes. Workloads whose Glint side is not built (no compiler, no XML converter) are skipped.
 set -euo pipefail
@@ -25,8 +25,8 @@ gcc -O2 -o "$work/ming_compile" "$peersrc/bench/ming_compile.c" $ming
 gcc -O2 -o "$work/raw_deflate" "$peersrc/bench/raw_deflate.c" -lz
 python3 "$peersrc/bench/gen_w3.py" "$work/w3.as" >/dev/null
 
-"$here/scripts/build.sh" build -- glint_shapes glint_tool >/dev/null
-gl="$here/build"
+"$here/scripts/build.sh" build-bench -DCMAKE_BUILD_TYPE=Release -- glint_shapes glint_tool >/dev/null
+gl="$here/build-bench"
 
 # run NAME OUTFILE CMD...: one timed run; appends "NAME wall_s maxrss_kb bytes" to $work/times.
 run() {
