@@ -32,6 +32,9 @@ rm -rf build/swf-out && mkdir -p build/swf-out
 step "unit tests"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+step "package: install into a scratch prefix, the consumer built both ways, headers alone, cpack"
+tests/package/run.sh build
+
 step "judges: self-test, then swf-parser and Ruffle over build/swf-out"
 node tests/judges/judge.mjs --self-test
 node tests/judges/judge.mjs build/swf-out
