@@ -307,7 +307,13 @@ std::vector<TEmfRectL> EmfRegionRects(const TEmfRecord& r, std::size_t at, std::
 void TEmfDevice::AppendPath(const TEmfFigure& figure) {
   if (path_.size() + figure.Points.size() > kMaxPathPoints)
     throw EEmfError("EMF: the path holds more than " + std::to_string(kMaxPathPoints) + " points");
-  path_.insert(path_.end(), figure.Points.begin(), figure.Points.end());
+  auto first = figure.Points.begin();
+  // A figure that starts where the open figure of the path ends (line-to and the other records
+  // drawn from the current position) goes on with that figure.
+  if (first != figure.Points.end() && !path_.empty() && first->Type == PathMoveTo &&
+      !(path_.back().Type & PathCloseFigure) && path_.back().P == first->P)
+    ++first;
+  path_.insert(path_.end(), first, figure.Points.end());
 }
 
 void TEmfDevice::Play(const TEmfRecord& r) {
