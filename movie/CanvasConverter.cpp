@@ -346,8 +346,5 @@ void TCanvasConverter::CloseClipLayer() {
   layer.Mask->SetClipDepth(static_cast<std::uint16_t>(std::max<std::uint32_t>(last, layer.Mask->Depth())));
 }
 
-void TCanvasConverter::Text(const TEmfRecord& r) { device_.Warn(r, "text is not converted"); }
-void TCanvasConverter::Bitmap(const TEmfRecord& r) { device_.Warn(r, "bitmap is not converted"); }
-void TCanvasConverter::Gradient(const TEmfRecord& r) { device_.Warn(r, "gradient is not converted"); }
 
 }  // namespace glint

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "movie/FlashCanvas.h"
@@ -17,6 +19,7 @@ namespace glint {
 class TFlashShape;
 class TFlashPlaceObject;
 class TFlashFont;
+class TFont;
 
 class TCanvasConverter {
  public:
@@ -25,6 +28,14 @@ class TCanvasConverter {
   TCanvasResult Run();
 
  private:
+  // A movie font made for the text records of one face and style, with the installed font that
+  // measures it.
+  struct TTextFont {
+    std::string Face;
+    bool Bold = false, Italic = false;
+    TFlashFont* Font = nullptr;
+    std::shared_ptr<TFont> Metrics;
+  };
   struct TClipLayer {
     TEmfClipItem Item;
     TFlashPlaceObject* Mask = nullptr;
@@ -42,6 +53,10 @@ class TCanvasConverter {
   void CloseLineShape();
   void SyncClip();
   void CloseClipLayer();
+  // A four-cornered shape (output pixels), unstyled; filled with a colour and placed.
+  TFlashShape& RectShape(const TEmfPoint (&corners)[4]);
+  void FillRect(const TEmfPoint (&corners)[4], std::uint32_t colour);
+  TTextFont& TextFont(const TEmfLogFont& font);
   void Text(const TEmfRecord& r);
   void Bitmap(const TEmfRecord& r);
   void Gradient(const TEmfRecord& r);
@@ -57,6 +72,7 @@ class TCanvasConverter {
   TCanvasResult result_;
   std::uint32_t depth_;
   std::vector<TClipLayer> clips_;
+  std::vector<TTextFont> fonts_;
   TFlashShape* lineShape_ = nullptr;
   const TEmfRecord* current_ = nullptr;
 };

@@ -130,6 +130,14 @@ TEmfXForm TEmfDevice::ToOutput() const {
   return TEmfXForm::Chain(TEmfXForm::Chain(s.World, page), playback_);
 }
 
+void TEmfDevice::AdvancePosition(double dx) {
+  const TEmfXForm x = ToOutput();
+  const double det = x.Determinant();
+  if (det == 0) return;
+  state_.Position.X += x.M22 * dx / det;
+  state_.Position.Y += -x.M12 * dx / det;
+}
+
 double TEmfDevice::LengthX(double l) const {
   const TEmfXForm x = ToOutput();
   return std::hypot(x.M11, x.M12) * l;

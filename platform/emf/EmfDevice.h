@@ -128,6 +128,9 @@ class TEmfDevice {
   TEmfXForm ToOutput() const;
   TEmfPoint Output(TEmfPointL p) const { return ToOutput().Apply({double(p.X), double(p.Y)}); }
   TEmfPoint OutputPos() const { return ToOutput().Apply(state_.Position); }
+  // Moves the current position by a distance along the output's x axis (text drawn from the
+  // current position moves it by its width).
+  void AdvancePosition(double outputDx);
   // A logical length along x (or y) in output pixels.
   double LengthX(double l) const;
   double LengthY(double l) const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas/ReferencePng.h"
+#include "media/ImageReader.h"
 #include "movie/FlashCanvas.h"
 #include "shapeobj/ShapeObjTestSupport.h"
 
@@ -357,6 +358,80 @@ TEST(Canvas, BadMetafilesFailClearlyAndBadRecordsAreSkipped) {
   EXPECT_EQ(r.Shapes, 2u);
   ASSERT_EQ(r.Warnings.size(), 1u);
   EXPECT_NE(r.Warnings[0].find("record 2 (type 3)"), std::string::npos) << r.Warnings[0];
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+struct MediaCase {
+  const char* name;
+  std::function<void(TFlashCanvas&)> draw;  // in a 100 x 100 cell
+  std::size_t texts, images, shapes;
+  std::vector<Px> pixels;
+};
+
+TEST(Canvas, TextsAndBitmapsConvert) {
+  using C = TFlashCanvas;
+  const std::u16string block = u"\u2588\u2588";  // two full blocks: solid ink over the whole cell
+  auto font = [](C& c) {
+    c.SetFont("DejaVu Sans", -40);
+    c.SetTextColor(Bgr(0x2040C0));
+    c.SetBkTransparent(true);
+  };
+  TBMPReader quad;
+  quad.SetFormat(2, 2, 24);
+  quad.SetPixel(1, 0, 0xFF0000);  // memory row 1 is the top row
+  quad.SetPixel(1, 1, 0x00FF00);
+  quad.SetPixel(0, 0, 0x0000FF);
+  quad.SetPixel(0, 1, 0xFFFF00);
+  const std::vector<MediaCase> cases = {
+      {"text at the top-left", [&](C& c) { font(c); c.TextOut(10, 10, block); }, 1, 0, 0,
+       {{20, 30, 0x2040C0}, {5, 30, kWhite}}},
+      // Right alignment with the update-position bit set still aligns right.
+      {"right-aligned text", [&](C& c) { font(c); c.SetTextAlign(2 | 1); c.MoveTo(90, 10); c.TextOut(0, 0, block); },
+       1, 0, 0, {{80, 30, 0x2040C0}, {95, 30, kWhite}}},
+      {"baseline-aligned text", [&](C& c) { font(c); c.SetTextAlign(24); c.TextOut(10, 60, block); }, 1, 0, 0,
+       {{20, 50, 0x2040C0}, {20, 75, kWhite}}},
+      // An opaque background fills the text cell with the background colour.
+      {"text on an opaque background", [&](C& c) {
+         font(c);
+         c.SetBkTransparent(false);
+         c.SetBkColor(Bgr(0xF0D000));
+         c.TextOut(10, 10, u"..");
+       }, 1, 0, 1, {{12, 15, 0xF0D000}}},
+      {"empty text with the opaque option", [](C& c) {
+         c.SetBkColor(Bgr(0x00C0C0));
+         const TEmfRectL r{10, 10, 90, 50};
+         c.ExtTextOut(10, 10, 2, &r, u"");
+       }, 0, 0, 1, {{50, 30, 0x00C0C0}, {50, 70, kWhite}}},
+      {"stretched bitmap", [&](C& c) { c.StretchDraw({10, 10, 90, 90}, quad); }, 0, 1, 0,
+       {{30, 30, 0xFF0000}, {70, 30, 0x00FF00}, {30, 70, 0x0000FF}, {70, 70, 0xFFFF00}, {95, 50, kWhite}}},
+  };
+  TFlashMovie movie(0, 0, 300, 200, 12, TSystemCoord::Pixels);
+  movie.SetVersion(8);
+  movie.BackgroundColor().SetRGB(0xFFFFFF);
+  test::TJudged j;
+  std::uint16_t depth = 1;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const int ox = 100 * static_cast<int>(i % 3), oy = 100 * static_cast<int>(i / 3);
+    TFlashCanvas& c = movie.Canvas();
+    c.SetViewportOrg(ox, oy);
+    cases[i].draw(c);
+    const TCanvasResult r = c.PlaceCanvas(depth);
+    depth = r.NextDepth;
+    EXPECT_EQ(r.Texts, cases[i].texts);
+    EXPECT_EQ(r.Images, cases[i].images);
+    EXPECT_EQ(r.Shapes, cases[i].shapes);
+    for (const std::string& w : r.Warnings) ADD_FAILURE() << w;
+    for (const Px& p : cases[i].pixels) j.Pixel(ox + p.x, oy + p.y, p.rgb);
+  }
+  movie.ShowFrame();
+  movie.MakeStream();
+  j.Write(movie, "canvas_media.swf");
 }
 
 }  // namespace
