@@ -436,3 +436,40 @@ TEST(Canvas, TextsAndBitmapsConvert) {
 
 }  // namespace
 }  // namespace glint
+
+namespace glint {
+namespace {
+
+// Gradient rectangles go through the mapping like every other record: logical 100..900 under a
+// window of 1000 onto a viewport of 100 spans pixels 10..90.
+TEST(Canvas, GradientRectanglesAreMapped) {
+  TEmfWriter w;
+  w.Add(TEmfWriter::Value(EmrSetMapMode, MapAnisotropic));
+  w.Add(TEmfWriter::PointRecord(EmrSetWindowExtEx, {1000, 1000}));
+  w.Add(TEmfWriter::PointRecord(EmrSetViewportExtEx, {100, 100}));
+  TEmfRecordBuilder g(EmrGradientFill);
+  g.Rect({10, 10, 90, 90}).U32(2).U32(1).U32(0);  // two vertices, one rectangle, horizontal
+  g.I32(100).I32(100).U16(0xFF00).U16(0).U16(0).U16(0xFF00);
+  g.I32(900).I32(900).U16(0).U16(0).U16(0xFF00).U16(0xFF00);
+  g.U32(0).U32(1);
+  w.Add(g);
+  const std::vector<std::uint8_t> emf = w.Finish({0, 0, 100, 100});
+  TFlashMovie movie(0, 0, 100, 100, 12, TSystemCoord::Pixels);
+  movie.SetVersion(8);
+  movie.BackgroundColor().SetRGB(0xFFFFFF);
+  const TCanvasResult r = movie.Canvas().DrawMetafile(emf, 1);
+  EXPECT_EQ(r.Shapes, 1u);
+  for (const std::string& s : r.Warnings) ADD_FAILURE() << s;
+  movie.ShowFrame();
+  movie.MakeStream();
+  test::TJudged j;
+  j.Pixel(12, 50, 0xFF0000, 40);
+  j.Pixel(88, 50, 0x0000FF, 40);
+  j.Pixel(50, 5, kWhite);
+  j.Pixel(95, 50, kWhite);
+  j.Parser("tags.1.shape.initial_styles.fill.0.type", "\"LinearGradient\"");
+  j.Write(movie, "canvas_gradient.swf");
+}
+
+}  // namespace
+}  // namespace glint
