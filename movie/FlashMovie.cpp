@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "movie/FlashCanvas.h"
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashImage.h"
 #include "swf/tags/SWFObjects.h"

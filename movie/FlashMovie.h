@@ -20,6 +20,7 @@ struct TFontRequest;
 struct TFontOptions;
 struct TEdgePoint;
 struct TFlashFilterSettings;
+class TFlashCanvas;
 class TFlashPlaceObject;
 class TFlashVisualObject;
 
@@ -55,6 +56,8 @@ class TFlashMovie : public TBasedSWFStream {
   // Collects the text of script compilation errors.
   TMemoryStream& MessageStream();
   TFlashButtonList& Buttons() { return Lazy(buttons_); }
+  // The metafile canvas (movie/FlashCanvas.h), made on first use.
+  TFlashCanvas& Canvas();
   TFlashFontList& Fonts() { return Lazy(fonts_); }
   TFlashImageList& Images() { return Lazy(images_); }
   TFlashMorphShapeList& MorphShapes() { return Lazy(morphShapes_); }
@@ -225,6 +228,7 @@ class TFlashMovie : public TBasedSWFStream {
   std::unique_ptr<TSWFFileAttributes> fileAttributes_;
   std::unique_ptr<TMemoryStream> messageStream_;
   std::unique_ptr<TFlashButtonList> buttons_;
+  std::unique_ptr<TFlashCanvas> canvas_;
   std::unique_ptr<TFlashFontList> fonts_;
   std::unique_ptr<TFlashImageList> images_;
   std::unique_ptr<TFlashMorphShapeList> morphShapes_;

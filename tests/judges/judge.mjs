@@ -12,6 +12,7 @@
 //                                            expectation file's folder, or absolute); tags swf-parser keeps
 //                                            raw are then compared as bytes instead of failing the file
 //   allowRaw: [CODE, ...]                    tag codes swf-parser does not know, written on purpose
+//   score: "NAME"                            prints "score NAME: K/N pixel samples within tolerance"
 // Prints one line per failing file and ends with "judges: N passed, N failed"; exit 1 if any failed.
 import fs from "node:fs";
 import os from "node:os";
@@ -21,7 +22,7 @@ import { parseSwfBytes, lookup, firstDifference } from "./parse.mjs";
 import { openRuffle } from "./ruffle.mjs";
 
 const SUFFIX = ".expect.json";
-const KEYS = ["play", "frames", "trace", "pixels", "notPixels", "parser", "sameAs", "allowRaw"];
+const KEYS = ["play", "frames", "trace", "pixels", "notPixels", "parser", "sameAs", "allowRaw", "score"];
 const DEFAULT_TOL = 16;
 const show = (v) => { const s = JSON.stringify(v); return s === undefined ? "nothing" : s.length > 120 ? `${s.slice(0, 117)}...` : s; };
 
@@ -30,6 +31,7 @@ function validateExpect(e) {
   if (!e || typeof e !== "object" || Array.isArray(e)) return ["is not a JSON object"];
   const bad = Object.keys(e).filter((k) => !KEYS.includes(k)).map((k) => `unknown key "${k}"`);
   if ("play" in e && typeof e.play !== "boolean") bad.push("play must be true or false");
+  if ("score" in e && typeof e.score !== "string") bad.push("score must be a name");
   if (e.play === false && (e.trace || e.pixels || e.notPixels || e.frames)) bad.push("play is false but there is something to play");
   if ("frames" in e && !(Number.isInteger(e.frames) && e.frames >= 1)) bad.push("frames must be a positive integer");
   if ("trace" in e && !(Array.isArray(e.trace) && e.trace.every((t) => typeof t === "string"))) bad.push("trace must be a list of strings");
@@ -148,14 +150,17 @@ export async function judgeFolder(folder) {
             + `all traces: ${show(r.traces)}`);
       }
       if (r.errors.length && !r.samples) continue;
+      let within = 0;
       [...pixels, ...notPixels].forEach((p, k) => {
         const must = k < pixels.length, got = r.samples?.[k], tol = p.tol ?? DEFAULT_TOL;
         const where = `pixel (${p.x},${p.y})`;
         if (!got) { entry.reasons.push(`${where}: outside the ${r.width}x${r.height} stage`); return; }
         const near = got.every((c, ch) => Math.abs(c - p.rgb[ch]) <= tol);
+        if (must === near) within++;
         if (must && !near) entry.reasons.push(`${where}: expected rgb(${p.rgb}) ±${tol}, got rgb(${got})`);
         if (!must && near) entry.reasons.push(`${where}: rgb(${got}) is within ±${tol} of rgb(${p.rgb}), which it must not be`);
       });
+      if (e.score) console.log(`score ${e.score}: ${within}/${pixels.length + notPixels.length} pixel samples within tolerance`);
     }
   } finally {
     await ruffle?.close();

@@ -58,6 +58,8 @@ class TJudged {
   void Parser(const std::string& path, long v) { Parser(path, std::to_string(v)); }
   void ParserBool(const std::string& path, bool v) { Parser(path, std::string(v ? "true" : "false")); }
   void ParserString(const std::string& path, const std::string& s) { Parser(path, "\"" + s + "\""); }
+  // The judge prints how many pixel samples matched under this name.
+  void Score(const std::string& name) { score_ = name; }
   void ParserColor(const std::string& path, const TSWFRGBA& c) {
     Parser(path, "{\"r\":" + std::to_string(c.R) + ",\"g\":" + std::to_string(c.G) + ",\"b\":" +
                      std::to_string(c.B) + ",\"a\":" + std::to_string(c.A()) + "}");
@@ -72,6 +74,7 @@ class TJudged {
     json += List("pixels", pixels_);
     json += List("notPixels", notPixels_);
     json += List("parser", parser_);
+    if (!score_.empty()) json += "\"score\":\"" + score_ + "\",";
     if (json.size() > 1) json.pop_back();  // trailing comma
     WriteExpect(name, json + "}");
   }
@@ -89,6 +92,7 @@ class TJudged {
     for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ",\n" : "\n") + items[i];
     return s + "],";
   }
+  std::string score_;
   std::vector<std::string> pixels_, notPixels_, parser_;
 };
 

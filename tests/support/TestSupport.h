@@ -29,6 +29,7 @@ std::string WriteOutput(const std::string& name, const std::vector<std::uint8_t>
 //   "sameAs": "other.swf"              swf-parser reads both files as the same movie (path relative
 //                                      to this file's folder, or absolute)
 //   "allowRaw": [CODE, ...]            tag codes swf-parser may keep raw (written on purpose)
+//   "score": "NAME"                    print how many pixel samples matched, under NAME
 void WriteExpect(const std::string& swfName, const std::string& json);
 
 // Reads a whole file; throws on failure.
