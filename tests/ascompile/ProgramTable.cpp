@@ -55,15 +55,22 @@ const ProgramCase::RuffleDifference* ProgramCase::RuffleFor(int v) const {
   return nullptr;
 }
 
+const ProgramCase::OpenFault* ProgramCase::OpenFaultFor(int v) const {
+  for (const auto& f : OpenFaults)
+    if (f.Versions.Contains(v)) return &f;
+  return nullptr;
+}
+
 std::vector<ProgramCase> ParseProgramCases(const std::string& text, const std::string& fileName) {
   std::string file = std::filesystem::path(fileName).stem().string();
   std::vector<ProgramCase> cases;
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
-  enum class Part { Preamble, Source, Trace, Ruffle } part = Part::Preamble;
+  enum class Part { Preamble, Source, Trace, Ruffle, Open } part = Part::Preamble;
   std::vector<std::string> source;
   std::vector<std::string>* lines = nullptr;  // the section being read
+  std::vector<std::string> ignored;           // an open fault has no lines
 
   auto finishCase = [&] {
     if (cases.empty()) return;
@@ -124,19 +131,25 @@ std::vector<ProgramCase> ParseProgramCases(const std::string& text, const std::s
         c.Traces.push_back(std::move(e));
         lines = &c.Traces.back().Trace;
         part = Part::Trace;
-      } else if (rest.rfind("ruffle ", 0) == 0) {
+      } else if (rest.rfind("ruffle ", 0) == 0 || rest.rfind("open ", 0) == 0) {
+        const bool ruffle = rest[0] == 'r';
         std::size_t colon = rest.find(':');
-        if (colon == std::string::npos) Fail(fileName, lineNo, "\"--- ruffle VERSIONS: reason\"");
-        std::string v = rest.substr(7, colon - 7);
+        if (colon == std::string::npos) Fail(fileName, lineNo, "\"--- ruffle|open VERSIONS: reason\"");
+        std::string v = rest.substr(ruffle ? 7 : 5, colon - (ruffle ? 7 : 5));
         v.erase(v.find_last_not_of(' ') + 1);
-        ProgramCase::RuffleDifference r;
-        r.Versions = ParseVersions(v, fileName, lineNo);
-        r.Reason = rest.substr(colon + 1);
-        r.Reason.erase(0, r.Reason.find_first_not_of(' '));
-        if (r.Reason.empty()) Fail(fileName, lineNo, "a Ruffle difference needs its reason");
-        c.RuffleDiffers.push_back(std::move(r));
-        lines = &c.RuffleDiffers.back().Trace;
-        part = Part::Ruffle;
+        VersionRange range = ParseVersions(v, fileName, lineNo);
+        std::string reason = rest.substr(colon + 1);
+        reason.erase(0, reason.find_first_not_of(' '));
+        if (reason.empty()) Fail(fileName, lineNo, "a Ruffle difference or open fault needs its reason");
+        if (ruffle) {
+          c.RuffleDiffers.push_back({range, reason, {}});
+          lines = &c.RuffleDiffers.back().Trace;
+          part = Part::Ruffle;
+        } else {
+          c.OpenFaults.push_back({range, reason});
+          lines = &ignored;
+          part = Part::Open;
+        }
       } else {
         Fail(fileName, lineNo, "unknown section \"" + line + "\"");
       }
@@ -146,6 +159,7 @@ std::vector<ProgramCase> ParseProgramCases(const std::string& text, const std::s
       if (!line.empty() && line[0] != '#') Fail(fileName, lineNo, "text before the first case");
       continue;
     }
+    if (part == Part::Open && !line.empty()) Fail(fileName, lineNo, "an open fault section holds no lines");
     lines->push_back(line);
   }
   finishCase();

@@ -3,7 +3,7 @@
 // version. The file format is described in programs/README.md.
 #pragma once
 
-#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,13 +33,23 @@ struct ProgramCase {
     std::vector<std::string> Trace;
   };
   std::vector<RuffleDifference> RuffleDiffers;
+  // A compiler fault not mended yet: the case may fail to compile, and its movie is only parsed.
+  struct OpenFault {
+    VersionRange Versions;
+    std::string Reason;
+  };
+  std::vector<OpenFault> OpenFaults;
 
   // "conversions-undefined-concat": used for file and test names.
   std::string Id() const { return File + "-" + Name; }
   // The expected trace for version v; throws when the table has none (a malformed case).
   const std::vector<std::string>& TraceFor(int v) const;
   const RuffleDifference* RuffleFor(int v) const;
+  const OpenFault* OpenFaultFor(int v) const;
 };
+
+// Test output names the case by its file, name and line.
+inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.File << ".cases:" << c.Line << " " << c.Name; }
 
 // Reads one .cases file; throws std::runtime_error naming the file and line of a format error.
 std::vector<ProgramCase> ParseProgramCases(const std::string& text, const std::string& fileName);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -26,7 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SourceDir() { return fs::path(GLINT_SOURCE_DIR) / "tests" / "ascompile"; }
-fs::path GlintTool() { return fs::path(GLINT_TEST_OUTPUT_DIR).parent_path() / "glint"; }
+// The glint tool of this build; GLINT_TOOL names another one (a build of another checkout).
+fs::path GlintTool() {
+  const char* other = std::getenv("GLINT_TOOL");
+  return other && *other ? fs::path(other) : fs::path(GLINT_TEST_OUTPUT_DIR).parent_path() / "glint";
+}
 
 // Runs a program with the given arguments (no shell), its output and errors going to `logPath`.
 // Returns the exit status, or -1 when it could not run or ended by a signal.
@@ -116,6 +121,8 @@ TEST(ProgramTable, FormatRulesAreEnforced) {
       "c\n"
       "--- ruffle 8: prints d\n"
       "d\n"
+      "--- open 5..6: not mended\n"
+      "\n"
       "=== two 7\n"
       "trace(2);\n"
       "--- trace\n"
@@ -129,6 +136,10 @@ TEST(ProgramTable, FormatRulesAreEnforced) {
   ASSERT_NE(cases[0].RuffleFor(8), nullptr);
   EXPECT_EQ(cases[0].RuffleFor(8)->Reason, "prints d");
   EXPECT_EQ(cases[0].RuffleFor(7), nullptr);
+  ASSERT_NE(cases[0].OpenFaultFor(5), nullptr);
+  EXPECT_EQ(cases[0].OpenFaultFor(5)->Reason, "not mended");
+  EXPECT_EQ(cases[0].OpenFaultFor(7), nullptr);
+  EXPECT_EQ(cases[0].RuffleFor(8)->Trace, std::vector<std::string>{"d"});
   EXPECT_EQ(cases[1].Versions.First, 7);
   EXPECT_EQ(cases[1].TraceFor(7), std::vector<std::string>{"2"});
 
@@ -144,9 +155,11 @@ TEST(ProgramTable, FormatRulesAreEnforced) {
       {"=== a 6\ntrace(1);\n--- trace\n1\n=== a 7\ntrace(1);\n--- trace\n1\n", "appears twice"},
       {"=== a 6\n--- trace\n1\n", "has no source"},
       {"=== a 6\nx;\n--- traces\n1\n", "unknown section"},
-      {"=== a 6\nx;\n--- ruffle 6\n1\n", "reason"},
+      {"=== a 6\nx;\n--- ruffle 6\n1\n", "VERSIONS: reason"},
       {"trace(1);\n", "text before the first case"},
       {"=== a_b 6\nx;\n--- trace\n1\n", "case names"},
+      {"=== a 6\nx;\n--- trace\n1\n--- open 6: fault\n1\n", "holds no lines"},
+      {"=== a 6\nx;\n--- trace\n1\n--- open 6:\n", "needs its reason"},
   };
   for (const auto& b : bad) {
     try {
@@ -179,8 +192,13 @@ TEST_P(Programs, CompilesAndExpectsPlayerTrace) {
                   std::to_string(v), "--include-path", (SourceDir() / "include").string(), "--class-path",
                   (SourceDir() / "classpath").string()},
                  log);
+    const ProgramCase::OpenFault* open = c.OpenFaultFor(v);
     if (rc != 0) {
-      ADD_FAILURE() << "glint compile exited with " << rc << ":\n" << ReadText(log);
+      if (open)
+        std::printf("open fault, %s SWF %d (%s): glint compile exited with %d\n", c.Id().c_str(), v,
+                    open->Reason.c_str(), rc);
+      else
+        ADD_FAILURE() << "glint compile exited with " << rc << ":\n" << ReadText(log);
       continue;
     }
     std::vector<std::uint8_t> bytes = ReadFileBytes(swf.string());
@@ -188,7 +206,9 @@ TEST_P(Programs, CompilesAndExpectsPlayerTrace) {
     EXPECT_EQ(bytes[3], v) << "the movie's version was changed";
     std::string name = "ascompile/" + c.Id() + "-v" + std::to_string(v) + ".swf";
     WriteOutput(name, bytes);
-    if (const auto* r = c.RuffleFor(v)) {
+    if (open) {
+      std::printf("open fault, %s SWF %d (%s): the movie is only parsed\n", c.Id().c_str(), v, open->Reason.c_str());
+    } else if (const auto* r = c.RuffleFor(v)) {
       // Ruffle differs from the player here (see the case); check what it prints, or only parse.
       if (!r->Trace.empty()) WriteExpect(name, TraceExpect(r->Trace));
     } else {

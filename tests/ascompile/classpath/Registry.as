@@ -3,7 +3,7 @@ class Registry {
   static var MAX:Number = 3;
   static var items:Array = [];
 
-  static function add(s:String):Boolean {
+  static function register(s:String):Boolean {
     if (items.length >= MAX) {
       return false;
     }

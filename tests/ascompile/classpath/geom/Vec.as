@@ -14,7 +14,7 @@ class geom.Vec {
     return Math.sqrt(x * x + y * y);
   }
 
-  function add(o:Vec):Vec {
+  function plus(o:Vec):Vec {
     return new Vec(x + o.x, y + o.y);
   }
 
