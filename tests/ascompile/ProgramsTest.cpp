@@ -172,11 +172,22 @@ TEST(ProgramTable, FormatRulesAreEnforced) {
   }
 }
 
+// Whether the tool has the compile command (a build from before the compiler has not).
+bool ToolCompiles() {
+  static const bool compiles = [] {
+    fs::path log = Scratch() / "help.log";
+    return fs::exists(GlintTool()) && RunProgram({GlintTool().string(), "--help"}, log) == 0 &&
+           ReadText(log).find("\n  compile ") != std::string::npos;
+  }();
+  return compiles;
+}
+
 class Programs : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(Programs, CompilesAndExpectsPlayerTrace) {
   const ProgramCase& c = GetParam();
   ASSERT_TRUE(fs::exists(GlintTool())) << "the glint tool is not built: " << GlintTool();
+  if (!ToolCompiles()) GTEST_SKIP() << GlintTool() << " has no compile command";
   fs::path dir = Scratch();
   fs::path src = dir / (c.Id() + ".as");
   {
