@@ -1,0 +1,4 @@
+// An interface that extends another.
+interface IGreeter extends INamed {
+  function greet():String;
+}

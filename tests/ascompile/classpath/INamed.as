@@ -1,0 +1,3 @@
+interface INamed {
+  function getName():String;
+}

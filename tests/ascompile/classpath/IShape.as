@@ -1,0 +1,5 @@
+// What every shape can tell about itself.
+interface IShape {
+  function area():Number;
+  function label():String;
+}

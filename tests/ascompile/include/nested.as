@@ -1,0 +1,4 @@
+#include "mathlib.as"
+function cube(x) {
+  return x * square(x);
+}

@@ -1,0 +1,2 @@
+#include "lib\strings.as"
+var VIA_BACKSLASH = shout("ok");
