@@ -69,8 +69,9 @@ void TSWFDefineBitsJPEG3::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& set
     block = ReadXMLData(node, settings);
     const auto alpha = static_cast<std::size_t>(ReadXMLIntOr<std::uint32_t>(node, "Alpha", 0));
     if (alpha > block.size()) throw EXMLError("DefineBitsJPEG3: \"Alpha\" is longer than the data file");
-    AlphaData.assign(block.end() - static_cast<std::ptrdiff_t>(alpha), block.end());
-    block.resize(block.size() - alpha);
+    const auto alphaStart = block.end() - static_cast<std::ptrdiff_t>(alpha);
+    AlphaData.assign(alphaStart, block.end());
+    block.erase(alphaStart, block.end());
   } else {
     block = ChildHex(node, "Data");
     AlphaData = ChildHex(node, "AlphaData");
