@@ -307,12 +307,12 @@ void TWaveReader::DecodeMSADPCM() {
       const std::uint8_t byte = p[7 * ch + i / 2];
       const int nibble = (i & 1) ? (byte & 15) : (byte >> 4);
       const int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-      const int predicted = (s1[c] * c1[c] + s2[c] * c2[c]) / 256;
+      const int predicted = (s1[c] * c1[c] + s2[c] * c2[c]) >> 8;
       const std::int16_t sample = Clamp16(predicted + signedNibble * delta[c]);
       s2[c] = s1[c];
       s1[c] = sample;
       decoded_.push_back(sample);
-      delta[c] = std::max(16, kMSAdaptation[nibble] * delta[c] / 256);
+      delta[c] = std::max(16, (kMSAdaptation[nibble] * delta[c]) >> 8);
     }
   }
 }
