@@ -96,7 +96,7 @@ TFlashPlaceVideo& TFlashMovie::PlaceVideo(TFlashVideo& video, std::uint16_t dept
   if (video.FrameCount() == 0)
     throw std::logic_error("video " + std::to_string(video.GetCharacterId()) + " has no frames to place");
   auto placement = std::make_unique<TFlashPlaceVideo>(this, &video, depth);
-  placement->StartFrame = static_cast<std::uint16_t>(std::min<std::int32_t>(std::max(CurrentFrame(), 0), 0xFFFF));
+  placement->StartFrame = FrameCount();
   RaiseMaxDepth(depth);
   return static_cast<TFlashPlaceVideo&>(AddPlacedVideo(std::move(placement)));
 }
