@@ -190,6 +190,26 @@ TEST(SoundMovie, StreamingMP3StaysInStepWithTheTimeline) {
   }
 }
 
+TEST(SoundMovie, MP3BlocksCarryTheFramesOwed) {
+  GLINT_NEED_TOOLS("sox", "lame");
+  // 44 100 Hz at 12 fps is 3675 samples a frame, 3.19 MP3 frames: blocks of 3 frames until the
+  // samples owed reach a whole frame, each block's seek saying how many were owed before it.
+  const std::string path = Mp3("stream60-44k", 44100, 1, 60, "-b 64 -m m");
+  ASSERT_FALSE(path.empty());
+  TFlashMovie movie(0, 0, 100, 100, 12, TSystemCoord::Pixels);
+  movie.BackgroundSound().LoadFromFile(path);
+  movie.ShowFrame(7);
+  movie.MakeStream();
+  std::vector<int> frames, seeks;
+  for (const TagView& t : BodyTags(movie)) {
+    if (t.code != 19) continue;
+    frames.push_back(t.Word(0) / 1152);
+    seeks.push_back(static_cast<std::int16_t>(t.Word(2)));
+  }
+  EXPECT_EQ(frames, (std::vector<int>{3, 3, 3, 3, 3, 4, 3}));
+  EXPECT_EQ(seeks, (std::vector<int>{0, 219, 438, 657, 876, 1095, 162}));
+}
+
 TEST(SoundMovie, StreamHeadAndPlayedStreams) {
   GLINT_NEED_TOOLS("sox", "lame");
   struct Case {
@@ -363,6 +383,20 @@ TEST(VideoMovie, BuildingTwiceGivesTheSameFile) {
 
 TEST(VideoMovie, UnusableFilesAreClearErrors) {
   const std::string notFlv = MediaScratchFile("not.flv", {'F', 'W', 'S', 6, 0, 0, 0, 0, 0, 0});
+  // Sound only: an MP3 frame in one audio tag.
+  Bytes audioOnly = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0, 8, 0, 0x01, 0xA2, 0, 0, 0, 0, 0, 0, 0, 0x2F};
+  const Bytes frame = {0xFF, 0xFB, 0x90, 0x44};
+  audioOnly.insert(audioOnly.end(), frame.begin(), frame.end());
+  audioOnly.resize(audioOnly.size() + 413, 0);
+  audioOnly.insert(audioOnly.end(), {0, 0, 0x01, 0xAD});
+  TFlashVideo soundOnly;
+  try {
+    soundOnly.LoadFromBytes(audioOnly);
+    ADD_FAILURE() << "no error";
+  } catch (const EMediaFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("no video frames"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(soundOnly.FrameCount(), 0);
   TFlashMovie movie(0, 0, 64, 48, 12, TSystemCoord::Pixels);
   EXPECT_THROW(movie.AddVideo(notFlv), EMediaFormatError);
   EXPECT_THROW(movie.AddVideo(MediaScratchDir() + "/missing.flv"), EStreamError);
