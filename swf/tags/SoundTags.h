@@ -26,6 +26,10 @@ class TSWFDefineSound : public TSWFDataObject {
   TSWFDefineSound() : TSWFDataObject(14) {}
   void Assign(const TBasedSWFObject& source) override;
   std::uint8_t MinVersion() const override { return SoundFormatMinVersion(SoundFormat); }
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&SoundId, true});
+    return true;
+  }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
@@ -52,6 +56,10 @@ class TSWFStartSound : public TSWFObject {
  public:
   TSWFStartSound() : TSWFObject(15) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&SoundId, false});
+    return true;
+  }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;

@@ -14,6 +14,10 @@ class TSWFDefineVideoStream : public TSWFObject {
   TSWFDefineVideoStream() : TSWFObject(60) {}
   void Assign(const TBasedSWFObject& source) override;
   std::uint8_t MinVersion() const override { return VideoCodecMinVersion(CodecID); }
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&CharacterId, true});
+    return true;
+  }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
@@ -32,6 +36,10 @@ class TSWFVideoFrame : public TSWFDataObject {
   TSWFVideoFrame() : TSWFDataObject(61) {}
   void Assign(const TBasedSWFObject& source) override;
   std::uint8_t MinVersion() const override { return 6; }
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&StreamID, false});
+    return true;
+  }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
