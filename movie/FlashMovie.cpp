@@ -7,6 +7,8 @@
 #include "movie/FlashCanvas.h"
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashImage.h"
+#include "movie/FlashSound.h"
+#include "movie/FlashVideo.h"
 #include "swf/tags/SWFObjects.h"
 #include "swf/tags/TagTable.h"
 
@@ -189,6 +191,7 @@ TFlashObject& TFlashMovie::AddPlacedVideo(std::unique_ptr<TFlashObject> placemen
 void TFlashMovie::Clear() {
   // The per-kind lists and the video placements point into the timeline: drop them first.
   placedVideos_.clear();
+  backgroundSound_.reset();
   buttons_.reset();
   fonts_.reset();
   images_.reset();
@@ -223,6 +226,11 @@ std::uint8_t TFlashMovie::RequiredVersion() const {
   }
   for (auto& object : objects_) version = std::max(version, object->MinVersion());
   for (auto& video : placedVideos_) version = std::max(version, video->MinVersion());
+  if (backgroundSound_) {
+    TSWFSoundStreamHead2 head;
+    head.StreamSoundCompression = backgroundSound_->OutputFormat();
+    version = std::max({version, backgroundSound_->MinVersion(), head.MinVersion()});
+  }
   return version;
 }
 
@@ -254,6 +262,25 @@ void TFlashMovie::MakeStream() {
     tag.Color.Assign(*backgroundColor_);
     tag.WriteToStream(be);
   }
+  // A timeline plays one stream sound: players keep one head and one block per frame.
+  std::vector<TFlashObject*> videos;
+  int streams = backgroundSound_ ? 1 : 0;
+  for (auto& object : placedVideos_) {
+    auto* video = dynamic_cast<TFlashPlaceVideo*>(object.get());
+    // A sprite writes the videos placed on its own timeline.
+    if (video && video->Sprite) continue;
+    if (video && video->StreamsSound()) ++streams;
+    videos.push_back(object.get());
+  }
+  if (streams > 1)
+    throw std::logic_error("the main timeline has " + std::to_string(streams) +
+                           " stream sounds (background sound and videos with sound); it can play one");
+  if (backgroundSound_) {
+    backgroundSound_->SetSWFVersion(version);
+    TSWFSoundStreamHead2 head;
+    backgroundSound_->MakeStreamHead(head, FrameRate());
+    head.WriteToStream(be);
+  }
   if (Protect) {
     TSWFProtect tag;
     tag.Password = Password;
@@ -269,7 +296,9 @@ void TFlashMovie::MakeStream() {
     if (OnProgress)
       OnProgress(*this, static_cast<int>(std::nearbyint(static_cast<double>(i + 1) * 100.0 / static_cast<double>(count))), 1);
     if (IsShowFrame(object)) {
-      for (auto& video : placedVideos_) video->WriteFrame(be, static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 0xFFFF)));
+      const auto frame = static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 0xFFFF));
+      for (auto* video : videos) video->WriteFrame(be, frame);
+      if (backgroundSound_ && frames >= backgroundSound_->StartFrame) backgroundSound_->WriteStreamBlock(be);
       ++frames;
     } else if (IsPlacement(object)) {
       hasPlacement = true;

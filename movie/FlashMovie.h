@@ -22,7 +22,9 @@ struct TEdgePoint;
 struct TFlashFilterSettings;
 class TFlashCanvas;
 class TFlashPlaceObject;
+class TFlashPlaceVideo;
 class TFlashVisualObject;
+class TSWFStartSound;
 
 class TFlashMovie : public TBasedSWFStream {
  public:
@@ -147,6 +149,22 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashShape& AddShapeImage(const std::string& fileName, std::uint8_t mode = 1, double scaleX = 1,
                              double scaleY = 1);
 
+  // ---- sound and video (movie/FlashSound.h, movie/FlashVideo.h)
+  // A sound loaded from a WAV or MP3 file.
+  TFlashSound& AddSound(const std::string& fileName);
+  // A StartSound tag for the sound character, added to the timeline, for further settings.
+  TSWFStartSound& StartSound(std::uint16_t soundId);
+  // The streaming sound of the main timeline, created on first use (looping); load a file into
+  // it. Its head is written at the start of the movie and a block before every ShowFrame from
+  // its StartFrame on.
+  TFlashSound& BackgroundSound();
+  bool HasBackgroundSound() const { return backgroundSound_ != nullptr; }
+  // A video loaded from an FLV file.
+  TFlashVideo& AddVideo(const std::string& fileName);
+  // Shows the video at the depth from the current frame on, one video frame per movie frame.
+  // Throws std::logic_error for a video without frames.
+  TFlashPlaceVideo& PlaceVideo(TFlashVideo& video, std::uint16_t depth);
+
   // ---- timeline
   // Puts the object into the timeline (appended, or inserted as AddObjectMode says); returns it.
   template <class T>
@@ -222,6 +240,7 @@ class TFlashMovie : public TBasedSWFStream {
   // Declared first so that it is destroyed last: every list below points into it.
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
   std::vector<std::unique_ptr<TFlashObject>> placedVideos_;
+  std::unique_ptr<TFlashSound> backgroundSound_;
   std::unique_ptr<TBasedSWFObject> frameActions_;
   std::unique_ptr<TSWFRGB> backgroundColor_;
   bool backgroundColorSet_ = false;

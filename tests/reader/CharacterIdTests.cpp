@@ -112,6 +112,10 @@ std::vector<IdCase> IdCases() {
        {true}},
       {"DefineScalingGrid", [] { return std::make_unique<TSWFDefineScalingGrid>(); }, {false}},
       {"DoInitAction", [] { return std::make_unique<TSWFDoInitAction>(); }, {false}},
+      {"DefineSound", [] { return std::make_unique<TSWFDefineSound>(); }, {true}},
+      {"StartSound", [] { return std::make_unique<TSWFStartSound>(); }, {false}},
+      {"DefineVideoStream", [] { return std::make_unique<TSWFDefineVideoStream>(); }, {true}},
+      {"VideoFrame", [] { return std::make_unique<TSWFVideoFrame>(); }, {false}},
   };
 }
 
