@@ -42,6 +42,7 @@ class CodeGen {
   // Compiles one class into the list (registration in _global).
   void GenClass(Node* cls, const ClassInfo& info);
   void GenInterface(Node* intf);
+  void GenPackages(const std::string& fullName);
   // Inserts the constant pool at the position where this generator began.
   void Finish();
 

@@ -89,9 +89,28 @@ void CodeGen::GenFunction(Node* fn, bool asStatement) {
 
 // ---- classes ---------------------------------------------------------------------------------
 
+void CodeGen::GenPackages(const std::string& full) {
+  // if (!_global.a) _global.a = new Object(); for every package of the name.
+  for (std::size_t pos = full.find('.'); pos != std::string::npos; pos = full.find('.', pos + 1)) {
+    const std::string pkg = full.substr(0, pos);
+    auto skip = NewLabel();
+    PushClassPath("_global." + pkg);
+    JumpIf(skip);
+    const std::size_t d = pkg.rfind('.');
+    PushClassPath(d == std::string::npos ? "_global" : "_global." + pkg.substr(0, d));
+    PushString(pkg.substr(d == std::string::npos ? 0 : d + 1));
+    PushInt(0);
+    PushString("Object");
+    Op<TSWFActionNewObject>();
+    Op<TSWFActionSetMember>();
+    Place(skip);
+  }
+}
+
 void CodeGen::GenInterface(Node* intf) {
   // if (!_global.I) { _global.I = function () {}; }
   const std::string& full = intf->Str;
+  GenPackages(full);
   auto skip = NewLabel();
   PushClassPath(full.find('.') == std::string::npos ? "_global." + full : full);
   JumpIf(skip);
@@ -120,21 +139,7 @@ void CodeGen::GenClass(Node* cls, const ClassInfo& info) {
   auto globalPath = [&](const std::string& path) {
     PushClassPath(path.find('.') == std::string::npos ? "_global." + path : path);
   };
-  // Packages: if (!_global.a) _global.a = new Object(); for every prefix.
-  for (std::size_t pos = full.find('.'); pos != std::string::npos; pos = full.find('.', pos + 1)) {
-    const std::string pkg = full.substr(0, pos);
-    auto skip = NewLabel();
-    globalPath(pkg);
-    JumpIf(skip);
-    const std::size_t d = pkg.rfind('.');
-    if (d == std::string::npos) GetVar("_global"); else PushClassPath(pkg.substr(0, d));
-    PushString(pkg.substr(d == std::string::npos ? 0 : d + 1));
-    PushInt(0);
-    PushString("Object");
-    Op<TSWFActionNewObject>();
-    Op<TSWFActionSetMember>();
-    Place(skip);
-  }
+  GenPackages(full);
   auto end = NewLabel();
   globalPath(full);
   JumpIf(end);  // a class is defined once

@@ -99,9 +99,13 @@ std::string CodeGen::MemberOwner(const std::string& name) const {
 }
 
 void CodeGen::PushClassPath(const std::string& fullName) {
-  std::size_t dot = fullName.find('.');
-  if (dot == std::string::npos) {
-    GetVar(fullName);
+  // "a.b.C" and "_global.C" start at _global; a plain "C" goes through the scope chain.
+  std::string path = fullName;
+  const bool fromGlobal = path.rfind("_global.", 0) == 0;
+  if (fromGlobal) path.erase(0, 8);
+  std::size_t dot = path.find('.');
+  if (dot == std::string::npos && !fromGlobal) {
+    GetVar(path);
     return;
   }
   if (int r = SpecialRegister("_global"))
@@ -110,8 +114,8 @@ void CodeGen::PushClassPath(const std::string& fullName) {
     GetVar("_global");
   std::size_t pos = 0;
   while (true) {
-    dot = fullName.find('.', pos);
-    PushString(fullName.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos));
+    dot = path.find('.', pos);
+    PushString(path.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos));
     Op<TSWFActionGetMember>();
     if (dot == std::string::npos) break;
     pos = dot + 1;
