@@ -50,6 +50,10 @@ class CodeGen {
   struct Breakable {
     enum Kind { Loop, Switch, ForIn, Block } K;
     std::shared_ptr<TSWFOffsetMarker> BreakLabel, ContinueLabel;
+    // Block (with, try, catch, finally): the end of the part being generated, and the jumps
+    // out of the block that wait there for the block to end (code, break or continue).
+    std::shared_ptr<TSWFOffsetMarker> ExitLabel = nullptr;
+    std::vector<std::pair<int, bool>> Pending = {};
   };
 
  private:
@@ -108,6 +112,8 @@ class CodeGen {
   void GenSwitch(Node* s);
   void GenTry(Node* s);
   void GenJumpOut(Node* s);
+  void JumpOut(bool isBreak, const Node* at);
+  void DispatchPending(const Breakable& block, const Node* at);
   void GenReturn(Node* s);
   void Unwind(std::size_t downTo);  // cleans the stack of the breakables above downTo
   void EmitDrain();
@@ -123,6 +129,7 @@ class CodeGen {
   std::vector<Breakable> breakables_;     // of the function being generated
   const ClassInfo* class_ = nullptr;      // class whose method is generated
   bool staticMethod_ = false;
+  int jumpCodes_ = 0;
   NameResolver* resolver_ = nullptr;
   std::unique_ptr<NameResolver> ownResolver_;
   std::vector<std::unique_ptr<NameResolver>> keptResolvers_;  // of class methods

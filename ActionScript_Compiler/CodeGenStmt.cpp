@@ -36,10 +36,13 @@ void CodeGen::GenStatement(Node* s) {
       Gen(s->Kid(0));
       auto end = NewLabel();
       Op<TSWFActionWith>().SetEndLabel(end);
-      breakables_.push_back({Breakable::Block, nullptr, nullptr});
+      breakables_.push_back({Breakable::Block, nullptr, nullptr, NewLabel()});
       GenStatement(s->Kid(1));
+      Place(breakables_.back().ExitLabel);
+      Breakable block = std::move(breakables_.back());
       breakables_.pop_back();
       Place(end);
+      DispatchPending(block, s);
       return;
     }
     case NK::TellTarget: {
@@ -224,7 +227,7 @@ void CodeGen::GenSwitch(Node* s) {
   }
   std::vector<std::shared_ptr<TSWFOffsetMarker>> entries;
   std::shared_ptr<TSWFOffsetMarker> defaultEntry;
-  auto end = NewLabel(), popEnd = NewLabel();
+  auto popEnd = NewLabel();
   for (std::size_t i = 1; i < s->Kids.size(); ++i) {
     Node* c = s->Kids[i];
     entries.push_back(NewLabel());
@@ -247,7 +250,6 @@ void CodeGen::GenSwitch(Node* s) {
   breakables_.pop_back();
   Place(popEnd);
   Op<TSWFActionPop>();
-  Place(end);
 }
 
 void CodeGen::EmitDrain() {
@@ -267,24 +269,61 @@ void CodeGen::Unwind(std::size_t downTo) {
   }
 }
 
-void CodeGen::GenJumpOut(Node* s) {
-  const bool isBreak = s->Kind == NK::Break;
+void CodeGen::GenJumpOut(Node* s) { JumpOut(s->Kind == NK::Break, s); }
+
+namespace {
+// Variable holding which jump out of a with or try block is under way.
+const char* const kJumpVar = "$jump";
+}  // namespace
+
+// The player runs the body of a with or try as a block of its own: a jump out of it only ends
+// the block. So a break or continue that leaves one goes to the block's end with a code set,
+// and the code after the whole statement continues the jump.
+void CodeGen::JumpOut(bool isBreak, const Node* at) {
   for (std::size_t i = breakables_.size(); i-- > 0;) {
     Breakable& b = breakables_[i];
-    if (b.K == Breakable::Block) continue;
+    if (b.K == Breakable::Block) {
+      bool target = false;
+      for (std::size_t k = i; k-- > 0;)
+        if (breakables_[k].K != Breakable::Block && (isBreak || breakables_[k].K != Breakable::Switch)) target = true;
+      if (!target) break;
+      Unwind(i + 1);
+      const int code = ++jumpCodes_;
+      b.Pending.push_back({code, isBreak});
+      PushString(kJumpVar);
+      PushInt(code);
+      Op<TSWFActionSetVariable>();
+      Jump(b.ExitLabel);
+      return;
+    }
     if (b.K == Breakable::Switch && !isBreak) continue;  // continue goes to the enclosing loop
+    Unwind(i + 1);
     if (isBreak) {
       // A switch's end label pops its value; a loop's exit is reached with nothing of it left.
-      Unwind(i + 1);
       if (b.K == Breakable::ForIn) EmitDrain();
       Jump(b.BreakLabel);
     } else {
-      Unwind(i + 1);
       Jump(b.ContinueLabel);
     }
     return;
   }
-  Fail(s, isBreak ? "break outside a loop or switch" : "continue outside a loop");
+  Fail(at, isBreak ? "break outside a loop or switch" : "continue outside a loop");
+}
+
+void CodeGen::DispatchPending(const Breakable& block, const Node* at) {
+  for (const auto& [code, isBreak] : block.Pending) {
+    auto skip = NewLabel();
+    GetVar(kJumpVar);
+    PushInt(code);
+    Op<TSWFActionEquals2>();
+    Op<TSWFActionNot>();
+    JumpIf(skip);
+    PushString(kJumpVar);
+    PushInt(0);
+    Op<TSWFActionSetVariable>();
+    JumpOut(isBreak, at);
+    Place(skip);
+  }
 }
 
 void CodeGen::GenReturn(Node* s) {
@@ -304,11 +343,13 @@ void CodeGen::GenTry(Node* s) {
   t.CatchBlockFlag = !catches.empty();
   t.FinallyBlockFlag = fin != nullptr;
   t.CatchName = catches.empty() ? "" : catches[0]->Str;
-  breakables_.push_back({Breakable::Block, nullptr, nullptr});
+  breakables_.push_back({Breakable::Block, nullptr, nullptr, NewLabel()});
   GenStatement(body);
+  Place(breakables_.back().ExitLabel);
   if (!catches.empty()) Jump(t.CatchLabel());  // past the catch block when nothing was thrown
   Place(t.TryLabel());
   if (!catches.empty()) {
+    breakables_.back().ExitLabel = NewLabel();
     // Typed clauses test the thrown value in order; an unmatched value is thrown on.
     auto after = NewLabel();
     const std::string& var = catches[0]->Str;
@@ -341,14 +382,19 @@ void CodeGen::GenTry(Node* s) {
       GetVar(var);
       Op<TSWFActionThrow>();
     }
+    Place(breakables_.back().ExitLabel);
     Place(after);
     Place(t.CatchLabel());
   }
   if (fin) {
+    breakables_.back().ExitLabel = NewLabel();
     GenStatement(fin);
+    Place(breakables_.back().ExitLabel);
     Place(t.FinallyLabel());
   }
+  Breakable block = std::move(breakables_.back());
   breakables_.pop_back();
+  DispatchPending(block, s);
 }
 
 }  // namespace glint::as

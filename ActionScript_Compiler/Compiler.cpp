@@ -182,6 +182,8 @@ std::unique_ptr<TActionScriptCompiler::Unit> TActionScriptCompiler::Parse(const 
     }
     ctx->Fail(at, "include file \"" + name + "\" not found");
   };
+  std::error_code ec;
+  if (!fileName.empty() && IsFile(fileName)) unit->Ctx->RootPath = fs::canonical(fileName, ec).string();
   unit->Root = ParseText(*unit->Ctx, text, fileName);
   for (Node* n : unit->Root->Kids) {
     if (!n || n->Kind != NK::Import) continue;
@@ -460,6 +462,12 @@ std::vector<std::unique_ptr<TCompiledHandler>> TActionScriptCompiler::CompileHan
 std::string TActionScriptCompiler::ParseToText(const std::string& text) {
   auto unit = Parse(text, "", "");
   return PrintTree(unit->Root);
+}
+
+std::size_t TActionScriptCompiler::ParseNodeCount(const std::string& text) {
+  auto unit = Parse(text, "", "");
+  sources_.clear();
+  return unit->Arena.Count();
 }
 
 std::string TActionScriptCompiler::SourceLine(const std::string& file, int line) const {

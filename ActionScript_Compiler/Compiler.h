@@ -57,6 +57,8 @@ class TActionScriptCompiler {
   std::vector<std::unique_ptr<TCompiledHandler>> CompileHandlers(const std::string& text, const std::string& fileName);
   // Parses only (for tests and benchmarks): the printed tree.
   std::string ParseToText(const std::string& text);
+  // Parses only and returns the number of tree nodes (for benchmarks).
+  std::size_t ParseNodeCount(const std::string& text);
 
   // Classes compiled so far, each after its superclass and interfaces.
   const std::vector<std::unique_ptr<TCompiledClass>>& Classes() const { return classes_; }

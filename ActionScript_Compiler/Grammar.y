@@ -526,8 +526,8 @@ import_decl
 /* ---- event handlers */
 
 handler
-  : T_ON '(' events ')' block            { $$ = $3; $$->Kind = NK::OnHandler; Append($$, $5); }
-  | T_ONCLIPEVENT '(' events ')' block   { $$ = $3; $$->Kind = NK::ClipHandler; Append($$, $5); }
+  : T_ON '(' events ')' block            { $$ = $3; $$->Kind = NK::OnHandler; Append($$, $5); $$->Line = @1.first_line; $$->Column = @1.first_column; }
+  | T_ONCLIPEVENT '(' events ')' block   { $$ = $3; $$->Kind = NK::ClipHandler; Append($$, $5); $$->Line = @1.first_line; $$->Column = @1.first_column; }
   ;
 
 events

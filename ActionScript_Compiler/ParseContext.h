@@ -35,6 +35,7 @@ class ParseContext {
 
   // ---- used by the scanner
   std::deque<std::string> Texts;            // include texts, alive while scanned
+  std::string RootPath;                     // canonical path of the main source, when a file
   std::vector<std::string> IncludePaths;    // the chain of open includes
   struct SavedInput {
     void* Buffer;  // the scanner buffer of the including source
