@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ActionScript_Compiler/ScriptMovie.h"
+#include "movie/SampleMovies.h"
 #include "platform/Streams.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/TagTable.h"
