@@ -2,14 +2,18 @@
 //   glint dump FILE.swf             header, then one line per tag (a sprite's tags indented)
 //   glint rewrite IN.swf OUT.swf    read every tag and write the file back
 //   glint sample OUT.swf            write a small valid movie
+//   glint compile FILE.as -o OUT.swf  compile an ActionScript file into a one-frame movie
 // Exit code 0 on success, 1 with a one-line message for input that cannot be read, 2 for usage errors.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 
+#include "ActionScript_Compiler/ScriptMovie.h"
 #include "movie/SampleMovies.h"
+#include "platform/Streams.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/TagTable.h"
 
@@ -63,6 +67,37 @@ int Sample(const std::string& out, bool compress, double largeMB) {
   return 0;
 }
 
+// Prints "file:line:column: error: message", the source line and a caret under the column.
+void PrintCompileError(const as::TActionScriptCompiler& compiler, const as::ECompileError& e) {
+  std::cerr << (e.File.empty() ? "<input>" : e.File);
+  if (e.Line > 0) std::cerr << ":" << e.Line << ":" << e.Column;
+  std::cerr << ": error: " << e.what() << "\n";
+  const std::string line = compiler.SourceLine(e.File, e.Line);
+  if (line.empty()) return;
+  std::cerr << line << "\n";
+  std::string caret;
+  int col = 1;
+  for (std::size_t i = 0; i < line.size() && col < e.Column; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    caret += c == '\t' ? '\t' : ' ';
+    ++col;
+  }
+  std::cerr << caret << "^\n";
+}
+
+int Compile(const std::string& in, const std::string& out, const as::TScriptMovieOptions& options) {
+  as::TActionScriptCompiler compiler(options.Compile);
+  try {
+    std::vector<std::uint8_t> bytes = as::CompileScriptMovie(in, options, &compiler);
+    WriteWholeFile(out, bytes);
+  } catch (const as::ECompileError& e) {
+    PrintCompileError(compiler, e);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +126,18 @@ int main(int argc, char** argv) {
   sample->add_option("--large-mb", largeMB, "Instead, write a movie of about this many MB of shape and bitmap tags")
       ->check(CLI::Range(0.0, 4000.0));
 
+  std::string asFile, asOut, asSize;
+  as::TScriptMovieOptions asOptions;
+  auto* compile = app.add_subcommand("compile", "Compile an ActionScript file into a one-frame movie");
+  compile->add_option("FILE", asFile, "ActionScript source (UTF-8, or the 8-bit code page)")->required();
+  compile->add_option("-o,--output", asOut, "SWF file to write")->required();
+  compile->add_option("--swf-version", asOptions.Compile.SwfVersion, "SWF version, 5 to 8 (default 8)")
+      ->check(CLI::Range(5, 8));
+  compile->add_option("--include-path", asOptions.Compile.IncludePaths, "Folder searched by #include (repeatable)");
+  compile->add_option("--class-path", asOptions.Compile.ClassPaths, "Root folder of class files (repeatable)");
+  compile->add_option("--frame-rate", asOptions.FrameRate, "Frames per second (default 12)")->check(CLI::Range(0.01, 255.0));
+  compile->add_option("--size", asSize, "Movie size WxH in pixels (default 550x400)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -106,6 +153,20 @@ int main(int argc, char** argv) {
     if (*dump) return Dump(dumpFile);
     if (*rewrite) return Rewrite(inFile, outFile, compress ? 1 : noCompress ? 0 : -1);
     if (*sample) return Sample(sampleFile, sampleCompress, largeMB);
+    if (*compile) {
+      if (!asSize.empty()) {
+        int w = 0, h = 0;
+        char x = 0;
+        std::istringstream in(asSize);
+        if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || w < 1 || h < 1 || w > 8191 || h > 8191) {
+          std::cerr << "glint: --size must be WxH in pixels, each 1 to 8191 (see --help)\n";
+          return 2;
+        }
+        asOptions.WidthPx = w;
+        asOptions.HeightPx = h;
+      }
+      return Compile(asFile, asOut, asOptions);
+    }
   } catch (const std::bad_alloc&) {
     std::cerr << "glint: out of memory\n";
     return 1;

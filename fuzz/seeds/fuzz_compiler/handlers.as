@@ -1,0 +1,2 @@
+on (release, keyPress "<Enter>") { gotoAndPlay(2); }
+onClipEvent (enterFrame) { _x++; }
