@@ -47,6 +47,12 @@ bool CodeGen::GenBuiltin(Node* e, bool keep) {
     return done();
   }
   if (name == "eval" && argc == 1) return unary(TSWFActionGetVariable{});
+  if (name == "set" && argc == 2) {  // set(name, value): a variable named by an expression
+    Gen(arg(0));
+    Gen(arg(1));
+    Op<TSWFActionSetVariable>();
+    return done();
+  }
   if (name == "getTimer" && argc == 0) {
     Op<TSWFActionGetTime>();
     return value();
