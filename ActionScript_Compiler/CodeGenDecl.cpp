@@ -128,6 +128,14 @@ void CodeGen::GenInterface(Node* intf) {
   }
   Place(end);
   Op<TSWFActionSetMember>();
+  // An interface that extends others is an instance of them, as implementing classes are.
+  if (!intf->Names.empty() && options_.Version >= 7) {
+    for (auto it = intf->Names.rbegin(); it != intf->Names.rend(); ++it)
+      PushClassPath(options_.ClassFullName && !options_.ClassFullName(*it).empty() ? options_.ClassFullName(*it) : *it);
+    PushInt(static_cast<std::int64_t>(intf->Names.size()));
+    PushClassPath(full.find('.') == std::string::npos ? "_global." + full : full);
+    Op<TSWFActionImplementsOp>();
+  }
   Place(skip);
 }
 
@@ -183,20 +191,24 @@ void CodeGen::GenClass(Node* cls, const ClassInfo& info) {
     ctor->Kids = {make(NK::Params), make(NK::Block)};
   }
   if (!ctor->Kid(1)) Fail(ctor, "the constructor needs a body");
+  Node* implicitSuper = nullptr;
   if (!info.SuperName.empty() && !CallsSuper(ctor->Kid(1))) {
     // An implicit super() first.
     Node* call = make(NK::Call);
     Node* sup = make(NK::Ident);
     sup->Str = "super";
     call->Kids = {sup};
-    Node* stmt = make(NK::ExprStmt);
-    stmt->Kids = {call};
-    ctor->Kid(1)->Kids.insert(ctor->Kid(1)->Kids.begin(), stmt);
+    implicitSuper = make(NK::ExprStmt);
+    implicitSuper->Kids = {call};
+    ctor->Kid(1)->Kids.insert(ctor->Kid(1)->Kids.begin(), implicitSuper);
   }
   if (lastDot == std::string::npos) GetVar("_global"); else PushClassPath(full.substr(0, lastDot));
   PushString(shortName);
   staticMethod_ = false;
   genMethod(ctor);
+  // The added call lives only as long as this generator; the class's tree, which the driver
+  // walks again afterwards, must not keep it.
+  if (implicitSuper) ctor->Kid(1)->Kids.erase(ctor->Kid(1)->Kids.begin());
   Op<TSWFActionSetMember>();
 
   if (!info.SuperName.empty()) {
