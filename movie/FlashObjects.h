@@ -3,6 +3,7 @@
 
 #include "movie/FlashFont.h"
 #include "movie/FlashImage.h"
+#include "movie/FlashMorphShape.h"
 #include "movie/FlashMovie.h"
 #include "movie/FlashObject.h"
 #include "movie/FlashPlaceObject.h"
