@@ -128,6 +128,11 @@ class TFlashMovie : public TBasedSWFStream {
   // numbered and in the timeline and MorphShapes().
   TFlashMorphShape& AddMorphShape(std::unique_ptr<TFlashMorphShape> shape = nullptr);
 
+  // ---- sprites and buttons (movie/FlashSprite.h): numbered, in the timeline and in Sprites() or
+  // Buttons().
+  TFlashSprite& AddSprite(std::unique_ptr<TFlashSprite> sprite = nullptr);
+  TFlashButton& AddButton(bool advanced = true, bool trackAsMenu = false);
+
   // ---- placements (movie/FlashPlaceObject.h)
   // Defaults of the filters placements add; created on first access.
   TFlashFilterSettings& FilterSettings();

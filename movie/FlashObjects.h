@@ -8,5 +8,6 @@
 #include "movie/FlashObject.h"
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashShape.h"
+#include "movie/FlashSprite.h"
 #include "movie/FlashText.h"
 #include "movie/FlashVisualObject.h"
