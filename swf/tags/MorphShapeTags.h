@@ -57,6 +57,9 @@ using TSWFMorphLineStyleList = std::vector<std::unique_ptr<TSWFMorphLineStyle>>;
 class TSWFDefineMorphShape : public TSWFObject {
  public:
   TSWFDefineMorphShape() : TSWFDefineMorphShape(46) {}
+  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   void Assign(const TBasedSWFObject& source) override;
   // 3 for DefineMorphShape, 8 for DefineMorphShape2 and for any focal gradient (fills or lines).

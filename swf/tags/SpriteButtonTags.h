@@ -87,6 +87,10 @@ class TSWFBasedButton : public TSWFObject {
  public:
   void Assign(const TBasedSWFObject& source) override;
 
+  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+
   TSWFButtonRecord& AddRecord(std::uint16_t characterId, std::uint8_t states, std::uint16_t depth);
   TSWFButtonRecord& ButtonRecord(std::size_t index) { return *ButtonRecords.at(index); }
 
@@ -140,6 +144,9 @@ class TSWFDefineButton2 : public TSWFBasedButton {
 class TSWFDefineButtonCxform : public TSWFObject {
  public:
   TSWFDefineButtonCxform() : TSWFObject(23) {}
+  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void Assign(const TBasedSWFObject& source) override;
   std::uint8_t MinVersion() const override { return 2; }
   void ReadFromStream(TBitsEngine& be) override;
@@ -162,6 +169,9 @@ class TSWFDefineButtonSound : public TSWFObject {
   enum : int { kOverUpToIdle = 0, kIdleToOverUp = 1, kOverUpToOverDown = 2, kOverDownToOverUp = 3 };
 
   TSWFDefineButtonSound() : TSWFObject(17) {}
+  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void Assign(const TBasedSWFObject& source) override;
   std::uint8_t MinVersion() const override { return 2; }
   void ReadFromStream(TBitsEngine& be) override;
@@ -180,6 +190,9 @@ class TSWFDefineButtonSound : public TSWFObject {
 class TSWFDefineSprite : public TSWFObject {
  public:
   TSWFDefineSprite() : TSWFObject(39) {}
+  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void Assign(const TBasedSWFObject& source) override;
   std::uint8_t MinVersion() const override;
   // Frames the nested tags: each is read within exactly its own length. A nested tag that its
