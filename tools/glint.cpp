@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "movie/SampleMovies.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/TagTable.h"
 

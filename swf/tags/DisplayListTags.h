@@ -25,12 +25,18 @@ class TSWFBasedPlaceObject : public TSWFObject {
  public:
   void Assign(const TBasedSWFObject& source) override;
   virtual void SetCharacterId(std::uint16_t id) { CharacterId = id; }
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    if (PlacesCharacter()) ids.push_back({&CharacterId, false});
+    return true;
+  }
 
   std::uint16_t CharacterId = 0;
   std::uint16_t Depth = 0;
 
  protected:
   explicit TSWFBasedPlaceObject(std::uint16_t code) : TSWFObject(code) {}
+  // Whether the body holds CharacterId.
+  virtual bool PlacesCharacter() const { return true; }
 };
 
 // PlaceObject (4): character, depth, matrix, and an optional colour transform without alpha.
@@ -127,6 +133,7 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
   void WriteTagBody(TBitsEngine& be) override;
   // Stores the ID and sets HasCharacter.
   void SetCharacterId(std::uint16_t id) override;
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
 
   TSWFClipActions& ClipActions();
   TSWFColorTransform& ColorTransform();  // created with HasAlpha set
@@ -157,6 +164,7 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
 
  protected:
   explicit TSWFPlaceObject2(std::uint16_t code);
+  bool PlacesCharacter() const override { return HasCharacter; }
   // Hooks of PlaceObject3, in the order the body uses them.
   virtual void ReadExtraFlags(TBitsEngine& /*be*/) {}
   virtual void ReadExtraFields(TBitsEngine& /*be*/) {}
@@ -235,6 +243,10 @@ class TSWFRemoveObject : public TSWFObject {
  public:
   TSWFRemoveObject() : TSWFObject(5) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&CharacterId, false});
+    return true;
+  }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "swf/tags/BitmapTags.h"
+#include "swf/tags/TagTable.h"
 #include "swf/xml/XMLData.h"
 #include "swf/xml/XMLRecords.h"
 
@@ -85,7 +86,7 @@ void TSWFDefineBitsLossless::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& s
   node.SetAttributeInt("ID", CharacterId);
   node.SetAttributeInt("Width", BitmapWidth);
   node.SetAttributeInt("Height", BitmapHeight);
-  const bool alpha = TagCode == 36;
+  const bool alpha = TagCode == TTagCode::DefineBitsLossless2;
   std::string format = std::to_string(BitmapFormat);  // formats no player reads keep their number
   if (BitmapFormat >= 3 && BitmapFormat <= 5) format = alpha && BitmapFormat == 5 ? "32bit" : kLosslessFormats[BitmapFormat - 3];
   if (alpha && BitmapFormat == 4) format.clear();
@@ -105,7 +106,7 @@ void TSWFDefineBitsLossless::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& 
   const std::string format = AttributeOrDefault(node, "BitmapFormat", "");
   if (SameText(format, "32bit")) {
     BitmapFormat = BitmapFormatRGB24;
-  } else if (format.empty() && TagCode == 36) {
+  } else if (format.empty() && TagCode == TTagCode::DefineBitsLossless2) {
     BitmapFormat = BitmapFormatRGB15;
   } else {
     auto known = std::find_if(kLosslessFormats.begin(), kLosslessFormats.end(), [&](const char* f) { return SameText(format, f); });

@@ -116,7 +116,7 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
       if (!tag) continue;
       if (prepare) prepare(*tag);
       tag->ReadFromXML(child, settings);
-      if (tag->TagCode == 1) stream.SetFrameCount(static_cast<std::uint16_t>(stream.FrameCount() + 1));
+      if (tag->TagCode == TTagCode::ShowFrame) stream.SetFrameCount(static_cast<std::uint16_t>(stream.FrameCount() + 1));
       add(std::move(tag));
     } catch (const std::exception& e) {
       result.AllRead = false;
