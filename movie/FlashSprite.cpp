@@ -86,10 +86,7 @@ std::uint8_t TFlashSprite::MinVersion() const {
 
 void TFlashSprite::SetSWFVersion(std::uint8_t version) {
   version_ = version;
-  for (auto& o : timeline_) {
-    if (auto* builder = dynamic_cast<TFlashObject*>(o.get())) builder->SetSWFVersion(version);
-    else if (auto* place = dynamic_cast<TSWFPlaceObject2*>(o.get())) place->SWFVersion = version;
-  }
+  for (auto& o : timeline_) o->SetSWFVersion(version);
 }
 
 TBasedSWFObject& TFlashSprite::AddTag(std::unique_ptr<TBasedSWFObject> object) {

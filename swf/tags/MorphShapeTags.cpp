@@ -215,6 +215,17 @@ std::size_t TSWFDefineMorphShape::CountEdges(const TSWFShapeRecordList& edges) {
   return n;
 }
 
+bool TSWFDefineMorphShape::CharacterIds(std::vector<TCharacterIdSlot>& ids) {
+  ids.push_back({&CharacterId, true});
+  auto bitmap = [&ids](TSWFFillStyle* f) {
+    if (f && IsBitmap(f->FillStyleType)) ids.push_back({&static_cast<TSWFImageFill*>(f)->BitmapId, false});
+  };
+  for (auto& f : MorphFillStyles) bitmap(f->Start.get());
+  for (auto& l : MorphLineStyles)
+    if (l->Start.HasFillFlag) bitmap(l->Start.GetFillStyle(-1));
+  return true;
+}
+
 std::uint8_t TSWFDefineMorphShape::MinVersion() const {
   if (IsExtended()) return 8;
   for (const auto& f : MorphFillStyles)

@@ -69,6 +69,9 @@ class TSWFDefineMorphShape : public TSWFObject {
   // players take the styles from the start edges.
   void WriteTagBody(TBitsEngine& be) override;
 
+  // The shape's ID and the bitmaps of its fills (a line's fill included).
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override;
+
   bool IsExtended() const { return TagCode == 84; }
   // Straight and curved edge records in a list (style changes and end records left out). A
   // player pairs the start and end edges one by one.

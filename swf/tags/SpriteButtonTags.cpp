@@ -15,7 +15,8 @@ namespace glint {
 
 namespace {
 
-constexpr std::uint16_t kEndCode = 0, kShowFrameCode = 1, kDefineSpriteCode = 39;
+constexpr std::uint16_t kEndCode = Code(TTagCode::End), kShowFrameCode = Code(TTagCode::ShowFrame),
+                        kDefineSpriteCode = Code(TTagCode::DefineSprite);
 
 std::vector<std::uint8_t> BodyBytes(TSWFObject& object) {
   TMemoryStream body;
@@ -25,21 +26,6 @@ std::vector<std::uint8_t> BodyBytes(TSWFObject& object) {
     be.FlushLastByte(true);
   }
   return std::move(body.Bytes());
-}
-
-void PutHeader(TStream& out, std::uint16_t code, std::uint32_t length, bool longForm) {
-  if (code > 1023) throw ESWFRangeError("tag code " + std::to_string(code) + " does not fit 10 bits");
-  if (!longForm && length < 63) {
-    const std::uint16_t w = static_cast<std::uint16_t>((code << 6) | length);
-    const std::uint8_t h[2] = {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)};
-    out.Write(h, 2);
-    return;
-  }
-  const std::uint16_t w = static_cast<std::uint16_t>((code << 6) | 63);
-  const std::uint8_t h[6] = {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-                             static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                             static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-  out.Write(h, 6);
 }
 
 // The length of a SOUNDINFO record at the engine's position (which is left unchanged in effect:
@@ -77,13 +63,12 @@ std::unique_ptr<TSWFObject> ReadTagObjectFromBytes(std::uint16_t code, const std
     auto r = std::make_unique<TSWFByteCodeTag>(code);
     r->Data.assign(body, body + length);
     r->BodySize = length;
-    r->Label = "kept as raw bytes: " + problem;
+    r->Label = kKeptRawPrefix + problem;
     return r;
   };
   std::unique_ptr<TSWFObject> object = CreateTagObject(code);
   object->BodySize = length;
-  if (auto* place = dynamic_cast<TSWFPlaceObject2*>(object.get())) place->SWFVersion = version;
-  if (auto* sprite = dynamic_cast<TSWFDefineSprite*>(object.get())) sprite->SWFVersion = version;
+  object->SetSWFVersion(version);
   if (auto* place = dynamic_cast<TSWFPlaceObject2*>(object.get())) place->ParseActions = parseActions;
   else if (auto* action = dynamic_cast<TSWFDoAction*>(object.get())) action->ParseActions = parseActions;
   else if (auto* button = dynamic_cast<TSWFBasedButton*>(object.get())) button->ParseActions = parseActions;
@@ -95,7 +80,7 @@ std::unique_ptr<TSWFObject> ReadTagObjectFromBytes(std::uint16_t code, const std
     object->ReadFromStream(be);
     std::vector<std::uint8_t> again = BodyBytes(*object);
     if (again.size() != length || (length && std::memcmp(again.data(), body, length) != 0))
-      return raw("writing the tag back would change it");
+      return raw(kReencodeDiffers);
     object->BodySize = length;
     return object;
   } catch (const std::bad_alloc&) {
@@ -314,6 +299,12 @@ void TSWFDefineButton2::WriteTagBody(TBitsEngine& be) {
   }
 }
 
+bool TSWFBasedButton::CharacterIds(std::vector<TCharacterIdSlot>& ids) {
+  ids.push_back({&ButtonId, true});
+  for (auto& r : ButtonRecords) ids.push_back({&r->CharacterId, false});
+  return true;
+}
+
 // ---- DefineButtonCxform ---------------------------------------------------------------------
 
 void TSWFDefineButtonCxform::Assign(const TBasedSWFObject& source) {
@@ -339,6 +330,13 @@ void TSWFDefineButtonCxform::WriteTagBody(TBitsEngine& be) {
 }
 
 // ---- DefineButtonSound ----------------------------------------------------------------------
+
+bool TSWFDefineButtonSound::CharacterIds(std::vector<TCharacterIdSlot>& ids) {
+  ids.push_back({&ButtonId, false});
+  for (auto& sound : Sounds)
+    if (sound.SoundId != 0) ids.push_back({&sound.SoundId, false});
+  return true;
+}
 
 void TSWFDefineButtonSound::Assign(const TBasedSWFObject& source) {
   TSWFObject::Assign(source);
@@ -404,6 +402,16 @@ void TSWFDefineSprite::Assign(const TBasedSWFObject& source) {
   }
 }
 
+bool TSWFDefineSprite::CharacterIds(std::vector<TCharacterIdSlot>& ids) {
+  std::vector<TCharacterIdSlot> all{{&SpriteId, true}};
+  for (auto& t : ControlTags) {
+    // A nested tag kept as bytes has its IDs found in the bytes: then so has the whole sprite.
+    if (!t->CharacterIds(all) && TagTraits(t->TagCode).IdAt != TIdAt::None) return false;
+  }
+  ids.insert(ids.end(), all.begin(), all.end());
+  return true;
+}
+
 std::uint8_t TSWFDefineSprite::MinVersion() const {
   std::uint8_t v = 3;
   for (const auto& t : ControlTags) v = std::max(v, t->MinVersion());
@@ -412,8 +420,7 @@ std::uint8_t TSWFDefineSprite::MinVersion() const {
 
 void TSWFDefineSprite::SetSWFVersion(std::uint8_t version) {
   SWFVersion = version;
-  for (auto& t : ControlTags)
-    if (auto* place = dynamic_cast<TSWFPlaceObject2*>(t.get())) place->SWFVersion = version;
+  for (auto& t : ControlTags) t->SetSWFVersion(version);
 }
 
 TSWFObject& TSWFDefineSprite::AddTag(std::unique_ptr<TSWFObject> tag) {
@@ -438,21 +445,16 @@ void TSWFDefineSprite::ReadFromStream(TBitsEngine& be) {
   std::size_t pos = 0;
   while (pos < data.size()) {
     const std::string where = "nested tag " + std::to_string(ControlTags.size()) + " at offset " + std::to_string(pos + 4);
-    const std::size_t left = data.size() - pos;
-    if (left < 2) throw ESWFFormatError(where + ": a stray byte after the last tag");
-    const std::uint16_t word = static_cast<std::uint16_t>(data[pos] | (data[pos + 1] << 8));
-    const std::uint16_t code = word >> 6;
-    std::uint32_t length = word & 63;
-    const bool isLong = length == 63;
-    if (isLong) {
-      if (left < 6) throw ESWFFormatError(where + ": the long tag header is cut off");
-      length = data[pos + 2] | (data[pos + 3] << 8) | (data[pos + 4] << 16) |
-               (static_cast<std::uint32_t>(data[pos + 5]) << 24);
-    }
-    const std::size_t bodyAt = pos + (isLong ? 6 : 2);
-    if (length > data.size() - bodyAt)
+    TTagHeader header;
+    const auto status = ReadTagHeader(data.data() + pos, data.size() - pos, header);
+    if (status == TTagHeaderStatus::Cut) throw ESWFFormatError(where + ": the tag header is cut off");
+    const std::uint16_t code = header.Code;
+    const std::uint32_t length = header.Length;
+    const bool isLong = header.IsLong;
+    if (status == TTagHeaderStatus::BodyPastEnd)
       throw ESWFFormatError(where + " (" + TagName(code) + "): body of " + std::to_string(length) +
                             " bytes runs past the end of the sprite");
+    const std::size_t bodyAt = pos + header.Size();
     std::unique_ptr<TSWFObject> tag;
     std::string problem;
     if (code == kDefineSpriteCode) {
@@ -461,7 +463,7 @@ void TSWFDefineSprite::ReadFromStream(TBitsEngine& be) {
                        data.begin() + static_cast<std::ptrdiff_t>(bodyAt + length));
       raw->BodySize = length;
       problem = "a DefineSprite inside a DefineSprite is not allowed";
-      raw->Label = "kept as raw bytes: " + problem;
+      raw->Label = kKeptRawPrefix + problem;
       tag = std::move(raw);
     } else {
       tag = ReadTagObjectFromBytes(code, data.data() + bodyAt, length, SWFVersion, ParseActions, problem);
@@ -482,15 +484,18 @@ void TSWFDefineSprite::WriteTagBody(TBitsEngine& be) {
   be.FlushLastByte(true);
   TStream& out = be.Stream();
   for (auto& t : ControlTags) {
-    if (t->TagCode == kDefineSpriteCode) throw ESWFRangeError("a sprite cannot hold a DefineSprite");
+    // A sprite read from a file may hold one kept as bytes; we never make one.
+    if (t->TagCode == kDefineSpriteCode && !dynamic_cast<TSWFByteCodeTag*>(t.get()))
+      throw ESWFRangeError("a sprite cannot hold a DefineSprite");
     const std::vector<std::uint8_t> body = BodyBytes(*t);
     if (body.size() > UINT32_MAX) throw ESWFRangeError("nested tag body too large");
     const auto length = static_cast<std::uint32_t>(body.size());
     t->BodySize = length;
-    PutHeader(out, t->TagCode, length, longHeaders_.count(t.get()) > 0 || TagNeedsLongHeader(t->TagCode));
+    const bool longForm = length >= 63 || longHeaders_.count(t.get()) > 0 || TagNeedsLongHeader(t->TagCode);
+    WriteTagHeader(out, t->TagCode, length, longForm);
     out.Write(body.data(), body.size());
   }
-  if (ControlTags.empty() || ControlTags.back()->TagCode != kEndCode) PutHeader(out, kEndCode, 0, false);
+  if (ControlTags.empty() || ControlTags.back()->TagCode != kEndCode) WriteTagHeader(out, kEndCode, 0, false);
 }
 
 }  // namespace glint

@@ -91,6 +91,9 @@ class TSWFBasedButton : public TSWFObject {
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
+  // The button's own ID and the characters of its records.
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override;
+
   TSWFButtonRecord& AddRecord(std::uint16_t characterId, std::uint8_t states, std::uint16_t depth);
   TSWFButtonRecord& ButtonRecord(std::size_t index) { return *ButtonRecords.at(index); }
 
@@ -151,6 +154,10 @@ class TSWFDefineButtonCxform : public TSWFObject {
   std::uint8_t MinVersion() const override { return 2; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&ButtonId, false});
+    return true;
+  }
 
   std::uint16_t ButtonId = 0;
   // HasAlpha is ignored: the tag holds no alpha terms.
@@ -176,6 +183,8 @@ class TSWFDefineButtonSound : public TSWFObject {
   std::uint8_t MinVersion() const override { return 2; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  // The button and the sounds.
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override;
   // A sound with a plain SOUNDINFO (no options) for the transition.
   void SetSound(int transition, std::uint16_t soundId);
   bool HasSounds() const;
@@ -203,7 +212,10 @@ class TSWFDefineSprite : public TSWFObject {
   // The ID, FrameCount as stored, each nested tag (in the header form it was read with), and an
   // end tag unless the list ends with one.
   void WriteTagBody(TBitsEngine& be) override;
-  void SetSWFVersion(std::uint8_t version);
+  void SetSWFVersion(std::uint8_t version) override;
+  // The sprite's ID and the IDs of its nested tags; false when a nested tag that holds IDs is kept
+  // as bytes.
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override;
 
   TSWFObject& ControlTag(std::size_t index) { return *ControlTags.at(index); }
   // Appends a tag and returns it.
@@ -223,6 +235,11 @@ class TSWFDefineSprite : public TSWFObject {
   // Nested tags read with a long header for a short body (written back the same way).
   std::unordered_set<const TSWFObject*> longHeaders_;
 };
+
+// The label of a tag kept as bytes starts with this, followed by the reason.
+inline constexpr const char* kKeptRawPrefix = "kept as raw bytes: ";
+// The reason when the class reads the body but would write it differently.
+inline constexpr const char* kReencodeDiffers = "writing the tag back would change it";
 
 // Reads a tag body into a new object of its code's class, told the file's version and whether to
 // decode actions. A body the class cannot parse, or that it would write back differently, becomes

@@ -242,7 +242,9 @@ TEST(SpriteTags, SpriteInsideASpriteStaysRaw) {
   ASSERT_EQ(s.ControlTags.size(), 3u);
   EXPECT_NE(dynamic_cast<TSWFByteCodeTag*>(&s.ControlTag(0)), nullptr);
   EXPECT_EQ(s.Problems.size(), 1u);
-  // We never write a sprite inside a sprite.
+  // Kept as bytes it writes back as read; we never make a sprite inside a sprite.
+  EXPECT_EQ(BodyOf(s), body);
+  s.ControlTags[0] = std::make_unique<TSWFDefineSprite>();
   EXPECT_THROW(BodyOf(s), ESWFRangeError);
 }
 
