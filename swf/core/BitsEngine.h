@@ -179,7 +179,7 @@ class TBitsEngine {
   std::uint8_t lastByte_ = 0;   // pending bits, right-aligned
   std::uint8_t bitsCount_ = 0;  // number of pending bits
   bool writingBits_ = false;    // the pending bits were written, not read
-  int exceptionsAtStart_;
+  [[maybe_unused]] int exceptionsAtStart_;  // read by the destructor's assert only
   std::uint64_t limit_ = UINT64_MAX;
 };
 
