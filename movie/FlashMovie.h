@@ -132,6 +132,15 @@ class TFlashMovie : public TBasedSWFStream {
   // Cubic curve from p0 through the controls p1, p2 to p3, approximated in 4 parts.
   TFlashShape& AddCubicBezier(const TEdgePoint& p0, const TEdgePoint& p1, const TEdgePoint& p2, const TEdgePoint& p3);
 
+  // ---- morph shapes (movie/FlashMorphShape.h): a new one (owned by the movie when none is given),
+  // numbered and in the timeline and MorphShapes().
+  TFlashMorphShape& AddMorphShape(std::unique_ptr<TFlashMorphShape> shape = nullptr);
+
+  // ---- sprites and buttons (movie/FlashSprite.h): numbered, in the timeline and in Sprites() or
+  // Buttons().
+  TFlashSprite& AddSprite(std::unique_ptr<TFlashSprite> sprite = nullptr);
+  TFlashButton& AddButton(bool advanced = true, bool trackAsMenu = false);
+
   // ---- placements (movie/FlashPlaceObject.h)
   // Defaults of the filters placements add; created on first access.
   TFlashFilterSettings& FilterSettings();

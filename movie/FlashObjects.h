@@ -3,9 +3,11 @@
 
 #include "movie/FlashFont.h"
 #include "movie/FlashImage.h"
+#include "movie/FlashMorphShape.h"
 #include "movie/FlashMovie.h"
 #include "movie/FlashObject.h"
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashShape.h"
+#include "movie/FlashSprite.h"
 #include "movie/FlashText.h"
 #include "movie/FlashVisualObject.h"

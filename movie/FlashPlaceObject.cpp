@@ -56,6 +56,9 @@ TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* owner, TFlashVisualObject* vis
     : TFlashObject(owner), visual_(visual), placeTag_(std::make_unique<TSWFPlaceObject3>()) {
   placeTag_->Depth = depth;
   if (visual) placeTag_->SetCharacterId(visual->GetCharacterId());
+  // Without a character the placement changes what stands at the depth: players refuse one that
+  // neither places a character nor has the move flag.
+  else placeTag_->RemoveDepth = true;
 }
 
 TFlashPlaceObject::~TFlashPlaceObject() = default;

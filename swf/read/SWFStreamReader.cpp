@@ -9,6 +9,7 @@
 #include "swf/tags/ActionTags.h"
 #include "swf/tags/DisplayListTags.h"
 #include "swf/tags/SWFObject.h"
+#include "swf/tags/SpriteButtonTags.h"
 #include "swf/tags/TagTable.h"
 
 namespace glint {
@@ -90,7 +91,7 @@ std::unique_ptr<TSWFObject> MakeRaw(std::uint16_t code, const std::uint8_t* byte
   return raw;
 }
 
-const char* const kRawPrefix = "kept as raw bytes: ";
+const char* const kRawPrefix = kKeptRawPrefix;
 
 }  // namespace
 
@@ -201,40 +202,14 @@ void TSWFStreamReader::LoadFromStream(TStream& stream) {
 std::unique_ptr<TSWFObject> TSWFStreamReader::ReadTagObject(std::uint16_t code, TMemoryStream& src,
                                                             std::uint64_t bodyPos, std::uint32_t length,
                                                             const std::string& where) {
-  const std::uint8_t* bytes = src.Data() + bodyPos;
-  std::unique_ptr<TSWFObject> object = CreateTagObject(code);
-  object->BodySize = length;
-  object->SetSWFVersion(Version());
-  if (auto* place = dynamic_cast<TSWFPlaceObject2*>(object.get())) {
-    place->ParseActions = parseActions_;
-  } else if (auto* action = dynamic_cast<TSWFDoAction*>(object.get())) {
-    action->ParseActions = parseActions_;
-  }
-  try {
-    // The engine is limited to the body, so that no object can read past its tag.
-    std::uint64_t saved = src.Position();
-    struct Restore {
-      TMemoryStream& s;
-      std::uint64_t p;
-      ~Restore() { s.SetPosition(p); }
-    } restore{src, saved};
-    src.SetPosition(bodyPos);
-    TBitsEngine be(src);
-    TReadLimitScope limit(be, bodyPos + length);
-    object->ReadFromStream(be);
-    std::vector<std::uint8_t> again = EncodeTagBody(*object);
-    if (again.size() != length || (length && std::memcmp(again.data(), bytes, length) != 0)) {
-      ++reencodedDiffering_;
-      return MakeRaw(code, bytes, length, std::string(kRawPrefix) + "writing the tag back would change it");
-    }
-    object->BodySize = length;
-    return object;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    Problem(where + ": " + e.what() + "; kept as raw bytes");
-    return MakeRaw(code, bytes, length, std::string(kRawPrefix) + e.what());
-  }
+  // The object reads from its body alone, so that it cannot read past its tag.
+  std::string problem;
+  auto object = ReadTagObjectFromBytes(code, src.Data() + bodyPos, length, Version(), parseActions_, problem);
+  if (problem == kReencodeDiffers) ++reencodedDiffering_;
+  else if (!problem.empty()) Problem(where + ": " + problem + "; kept as raw bytes");
+  if (auto* sprite = dynamic_cast<TSWFDefineSprite*>(object.get()))
+    for (const std::string& p : sprite->Problems) Problem(where + ": " + p);
+  return object;
 }
 
 void TSWFStreamReader::ReadTagRange(TMemoryStream& body, TSWFTagList& list, std::uint64_t start, std::uint64_t end,
@@ -304,6 +279,8 @@ void TSWFStreamReader::ReadTagRange(TMemoryStream& body, TSWFTagList& list, std:
 }
 
 void TSWFStreamReader::ReadSpriteTags(TSWFTagInfo& sprite, TMemoryStream& data, std::uint64_t bodyPos) {
+  // The nested tag objects belong to the sprite's tag object; these records only say where each
+  // nested tag stands.
   if (!sprite.SubTags) sprite.SubTags = std::make_unique<TSWFTagList>();
   sprite.SubTags->clear();
   if (sprite.BodySize < 4) {
@@ -311,9 +288,18 @@ void TSWFStreamReader::ReadSpriteTags(TSWFTagInfo& sprite, TMemoryStream& data, 
             std::to_string(sprite.BodySize) + " bytes has no room for its ID and frame count");
     return;
   }
-  // Nested tags are framed inside the sprite's body; their problems do not stop the outer list.
-  bool outerTruncated = truncated_;
+  // Nested tags are framed inside the sprite's body; their problems (reported by the sprite's
+  // object when it read them) do not stop the outer list.
+  const bool outerTruncated = truncated_, outerCreate = createObjects_;
+  createObjects_ = false;
+  std::vector<std::string> problemsBefore = problems_;
+  const std::size_t leftOutBefore = problemsLeftOut_;
   ReadTagRange(data, *sprite.SubTags, bodyPos + 4, bodyPos + sprite.BodySize, bodyPos, true);
+  if (sprite.SWFObject() && !dynamic_cast<TSWFByteCodeTag*>(sprite.SWFObject())) {
+    problems_ = std::move(problemsBefore);
+    problemsLeftOut_ = leftOutBefore;
+  }
+  createObjects_ = outerCreate;
   truncated_ = outerTruncated;
 }
 

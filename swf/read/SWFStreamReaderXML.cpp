@@ -24,8 +24,8 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
     rec->BodySize = static_cast<std::uint32_t>(body.size());
     rec->IsLongHeader = rec->BodySize >= 63 || TagNeedsLongHeader(tag->TagCode);
     rec->SetObject(std::move(tag));
-    // A sprite still kept as bytes gets records of its nested tags, as when it is read from a file.
-    if (rec->TagCode == TTagCode::DefineSprite && dynamic_cast<TSWFRawBodyTag*>(rec->SWFObject())) {
+    // A sprite gets records of where its nested tags stand, as when it is read from a file.
+    if (rec->TagCode == TTagCode::DefineSprite) {
       TMemoryStream data;
       data.Write(body.data(), body.size());
       ReadSpriteTags(*rec, data, 0);

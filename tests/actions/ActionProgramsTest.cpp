@@ -427,7 +427,9 @@ TEST(ActionPrograms, PlayAsMoviesAndReadBack) {
 TEST(ActionPrograms, InitActionRunsBeforeFrameScript) {
   TTestMovie movie(8);
   TSWFDefineSprite sprite;
-  sprite.Data = {0x01, 0x00, 0x01, 0x00, 0x40, 0x00, 0x00, 0x00};  // ID 1, one empty frame
+  sprite.SpriteId = 1;  // one empty frame
+  sprite.FrameCount = 1;
+  sprite.AddTag(std::make_unique<TSWFShowFrame>());
   movie.Add(sprite);
   TSWFDoInitAction init;
   init.SpriteID = 1;

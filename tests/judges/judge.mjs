@@ -7,6 +7,8 @@
 // Every file is read with swf-parser and its action bytes with avm1-parser; a file fails on any parse
 // problem. A file may carry expectations in FILE.swf.expect.json (see tests/support/TestSupport.h):
 //   play, frames, trace, pixels, notPixels  played in Ruffle (one browser for all files)
+//   input: [{after, mouse, x, y} | {after, key}]  mouse moves, presses, releases and clicks, and key
+//                                            presses, sent after `after` frames have played
 //   parser: [{path, equals}]                 values in swf-parser's JSON of the movie
 //   sameAs: "OTHER.swf"                      swf-parser's JSON equals that of OTHER.swf (relative to the
 //                                            expectation file's folder, or absolute); tags swf-parser keeps
@@ -22,7 +24,8 @@ import { parseSwfBytes, lookup, firstDifference } from "./parse.mjs";
 import { openRuffle } from "./ruffle.mjs";
 
 const SUFFIX = ".expect.json";
-const KEYS = ["play", "frames", "trace", "pixels", "notPixels", "parser", "sameAs", "allowRaw", "score"];
+const KEYS = ["play", "frames", "trace", "pixels", "notPixels", "parser", "sameAs", "allowRaw", "score", "input"];
+const MOUSE = ["move", "down", "up", "click"];
 const DEFAULT_TOL = 16;
 const show = (v) => { const s = JSON.stringify(v); return s === undefined ? "nothing" : s.length > 120 ? `${s.slice(0, 117)}...` : s; };
 
@@ -32,7 +35,7 @@ function validateExpect(e) {
   const bad = Object.keys(e).filter((k) => !KEYS.includes(k)).map((k) => `unknown key "${k}"`);
   if ("play" in e && typeof e.play !== "boolean") bad.push("play must be true or false");
   if ("score" in e && typeof e.score !== "string") bad.push("score must be a name");
-  if (e.play === false && (e.trace || e.pixels || e.notPixels || e.frames)) bad.push("play is false but there is something to play");
+  if (e.play === false && (e.trace || e.pixels || e.notPixels || e.frames || e.input)) bad.push("play is false but there is something to play");
   if ("frames" in e && !(Number.isInteger(e.frames) && e.frames >= 1)) bad.push("frames must be a positive integer");
   if ("trace" in e && !(Array.isArray(e.trace) && e.trace.every((t) => typeof t === "string"))) bad.push("trace must be a list of strings");
   for (const key of ["pixels", "notPixels"]) {
@@ -51,6 +54,18 @@ function validateExpect(e) {
     else for (const a of e.parser)
       if (!a || typeof a.path !== "string" || !("equals" in a) || Object.keys(a).length !== 2)
         bad.push(`parser entry ${show(a)} must be {"path":"a.b.0","equals":V}`);
+  }
+  if ("input" in e) {
+    if (!Array.isArray(e.input)) bad.push("input must be a list");
+    else for (const i of e.input) {
+      const frames = e.frames || 1;
+      const ok = i && typeof i === "object" && Number.isInteger(i.after) && i.after >= 1 && i.after <= frames
+        && (("key" in i && typeof i.key === "string" && Object.keys(i).length === 2)
+          || (MOUSE.includes(i.mouse) && ((i.mouse === "down" || i.mouse === "up") ? Object.keys(i).length === 2
+            : Number.isInteger(i.x) && Number.isInteger(i.y) && Object.keys(i).length === 4)));
+      if (!ok) bad.push(`input entry ${show(i)} must be {"after":N,"mouse":"move"|"click","x":X,"y":Y}, `
+        + `{"after":N,"mouse":"down"|"up"} or {"after":N,"key":"a"}, with 1 <= N <= frames`);
+    }
   }
   if ("sameAs" in e && typeof e.sameAs !== "string") bad.push("sameAs must be a file name");
   if ("allowRaw" in e && !(Array.isArray(e.allowRaw) && e.allowRaw.every((c) => Number.isInteger(c))))
@@ -83,7 +98,7 @@ export async function judgeFolder(folder) {
       entry.reasons.push(`${path.basename(sidecar)}: ${e.message}`);
     }
   }
-  const toPlay = entries.filter(({ expect: e }) => e && (e.play || e.trace || e.pixels || e.notPixels || e.frames));
+  const toPlay = entries.filter(({ expect: e }) => e && (e.play || e.trace || e.pixels || e.notPixels || e.frames || e.input));
 
   // Chromium starts in its own process while this one parses.
   const ruffleStart = toPlay.length ? openRuffle() : null;
@@ -136,7 +151,7 @@ export async function judgeFolder(folder) {
       const e = entry.expect, pixels = e.pixels || [], notPixels = e.notPixels || [];
       let r;
       try {
-        r = await ruffle.play(entry.file, { frames: e.frames || 1, samples: [...pixels, ...notPixels] });
+        r = await ruffle.play(entry.file, { frames: e.frames || 1, samples: [...pixels, ...notPixels], input: e.input || [] });
       } catch (err) {
         entry.reasons.push(`player: ${err.message.split("\n")[0]}`);
         continue;

@@ -140,6 +140,46 @@ async function stepInPage({ frames, width, height, frameRate }) {
   return { traces: window.__traces, log: window.__log, panic: window.__panic(), problems };
 }
 
+// --- runs in the page: plays `frames` more frames after stepInPage (0: one short tick, which lets
+// the player draw what input changed).
+async function stepMoreInPage({ frames, frameRate }) {
+  const frameMs = 1000 / (frameRate > 0 ? frameRate : 12);
+  if (frames === 0) window.__advance(1, 1);
+  for (let f = 1; f <= frames; f++) {
+    window.__advance(frameMs, Math.min(16, frameMs));
+    await (globalThis.scheduler?.yield?.() ?? new Promise((r) => setTimeout(r)));
+  }
+  return { traces: window.__traces, log: window.__log, panic: window.__panic(), problems: [] };
+}
+
+// Sends one input event to the page (the player sits at the page's origin at 1:1).
+async function sendInput(page, e) {
+  if (e.key !== undefined) return page.keyboard.press(e.key);
+  if (e.mouse === "down") return page.mouse.down();
+  if (e.mouse === "up") return page.mouse.up();
+  await page.mouse.move(e.x, e.y);
+  if (e.mouse === "click") {
+    await page.mouse.down();
+    await page.mouse.up();
+  }
+}
+
+// Plays `frames` frames; the input events whose `after` is n are sent once n frames have played.
+async function playFrames(page, frames, md, input) {
+  const events = [...input].sort((a, b) => a.after - b.after);
+  let done = events.length ? Math.min(events[0].after, frames) : frames;
+  const first = await page.evaluate(stepInPage, { frames: done, ...md });
+  let r = first;
+  for (let i = 0; i < events.length && !r.panic;) {
+    const after = events[i].after;
+    for (; i < events.length && events[i].after === after; i++) await sendInput(page, events[i]);
+    const next = i < events.length ? Math.min(events[i].after, frames) : frames;
+    r = await page.evaluate(stepMoreInPage, { frames: next - done, frameRate: md.frameRate });
+    done = next;
+  }
+  return { ...r, problems: first.problems };
+}
+
 // Reads an 8-bit RGB or RGBA, non-interlaced PNG (what Chromium's screenshots are) into
 // { width, height, channels, data }.
 export function decodePng(png) {
@@ -209,8 +249,9 @@ export async function openRuffle({ timeoutSec = 30 } = {}) {
     throw e;
   }
 
-  // Plays `file` for `frames` frames; `samples` lists {x, y} stage pixels to read from a screenshot.
-  async function play(file, { frames = 1, samples = [] } = {}) {
+  // Plays `file` for `frames` frames; `samples` lists {x, y} stage pixels to read from a screenshot;
+  // `input` lists mouse and key events, each sent after its `after` frames.
+  async function play(file, { frames = 1, samples = [], input = [] } = {}) {
     const id = files.push(path.resolve(file)) - 1;
     pageErrors.length = 0;
     const errors = [], warnings = [];
@@ -227,7 +268,7 @@ export async function openRuffle({ timeoutSec = 30 } = {}) {
       const size = pg.viewportSize();
       if (md.width > size.width || md.height > size.height)
         await pg.setViewportSize({ width: Math.max(size.width, Math.ceil(md.width)), height: Math.max(size.height, Math.ceil(md.height)) });
-      const r = await pg.evaluate(stepInPage, { frames, ...md });
+      const r = await playFrames(pg, frames, md, input);
       if (samples.length && !r.panic) {
         const shot = decodePng(await pg.screenshot({ clip: { x: 0, y: 0, width: md.width, height: md.height } }));
         r.samples = samples.map(({ x, y }) => {

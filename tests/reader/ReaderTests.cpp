@@ -278,6 +278,8 @@ TEST(Reader, VetoedTagsAreCopiedAsBytes) {
   EXPECT_EQ(Rewrite(*r), file);
 }
 
+// The sprite's tag object owns its nested tags; the reader's records of them only say where each
+// one stands.
 TEST(Reader, SpriteTagsAreFramedUnderTheSprite) {
   Bytes nested = Cat({Tag(26, {0x02, 1, 0, 7, 0}), ShowFrame(), Tag(43, {'b', 0}), ShowFrame(), End()});
   Bytes file = Swf(Cat({Sprite(5, nested, 2), End()}));
@@ -288,7 +290,11 @@ TEST(Reader, SpriteTagsAreFramedUnderTheSprite) {
   EXPECT_EQ(subs[0]->TagCode, 26);
   EXPECT_EQ(subs[0]->Position, 4u);
   EXPECT_EQ(subs[2]->FrameNumber, 2);
-  EXPECT_NE(dynamic_cast<TSWFFrameLabel*>(subs[2]->SWFObject()), nullptr);
+  EXPECT_EQ(subs[2]->SWFObject(), nullptr);
+  auto* sprite = dynamic_cast<TSWFDefineSprite*>(r->TagList[0]->SWFObject());
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_EQ(sprite->ControlTags.size(), 5u);
+  EXPECT_NE(dynamic_cast<TSWFFrameLabel*>(&sprite->ControlTag(2)), nullptr);
   EXPECT_EQ(Rewrite(*r), file);
 }
 
@@ -370,7 +376,8 @@ TEST(Reader, RenumberCharactersUpdatesDefinitionsAndReferences) {
   auto sprite = BodyOf(*r->TagList[4]);
   EXPECT_EQ(WordAt(sprite, 0), 103);
   EXPECT_EQ(WordAt(sprite, 4 + 2 + 3), 101);          // the nested placement
-  EXPECT_EQ(WordAt(BodyOf(*(*r->TagList[4]->SubTags)[0]), 3), 101);
+  auto& nestedPlace = dynamic_cast<TSWFDefineSprite&>(*r->TagList[4]->SWFObject()).ControlTag(0);
+  EXPECT_EQ(WordAt(EncodeTagBody(nestedPlace), 3), 101);
   EXPECT_EQ(WordAt(BodyOf(*r->TagList[5]), 0), 101);
   auto* exports = dynamic_cast<TSWFExportAssets*>(r->TagList[6]->SWFObject());
   ASSERT_NE(exports, nullptr);
@@ -410,7 +417,8 @@ TEST(Reader, CharacterIdFieldsOfTagsKeptAsBytes) {
   Bytes buttonSound = Cat({Word(8), Word(6), {0x00}, Word(0), Word(0), Word(0)});
   const Case cases[] = {
       {"DefineButton2", 34, button, {{0, true}, {6, false}}},
-      {"DefineButtonSound", 17, buttonSound, {{0, false}, {2, false}, {5, false}, {7, false}, {9, false}}},
+      // Reported by its class: the button and the sounds in use (0 is no sound).
+      {"DefineButtonSound", 17, buttonSound, {{0, false}, {2, false}}},
       {"DefineVideoStream", 60, Cat({Word(5), Bytes(8, 0)}), {{0, true}}},
       {"VideoFrame", 61, Cat({Word(5), Word(0)}), {{0, false}}},
   };

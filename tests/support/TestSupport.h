@@ -30,6 +30,9 @@ std::string WriteOutput(const std::string& name, const std::vector<std::uint8_t>
 //                                      to this file's folder, or absolute)
 //   "allowRaw": [CODE, ...]            tag codes swf-parser may keep raw (written on purpose)
 //   "score": "NAME"                    print how many pixel samples matched, under NAME
+//   "input": [{"after":N,"mouse":"move"|"click","x":X,"y":Y}, {"after":N,"mouse":"down"|"up"},
+//             {"after":N,"key":"a"}, ...]  input sent in Ruffle once N frames have played
+//        (1 <= N <= frames; movie pixels; key names as the browser knows them: "a", "Enter")
 void WriteExpect(const std::string& swfName, const std::string& json);
 
 // Reads a whole file; throws on failure.

@@ -63,14 +63,18 @@ TTags ControlTags() {
   return tags;
 }
 
-// A movie of raw and control tags: unknown codes, a known code kept as bytes, a tag class still
-// kept raw, a body long enough for the long header, frames and the end.
+// A movie of raw and control tags: unknown codes, a known code kept as bytes, a sprite (whose XML
+// form is still its body as data), a body long enough for the long header, frames and the end.
 TTags SampleTags() {
   TTags tags;
   tags.push_back(Raw(std::make_unique<TSWFByteCodeTag>(88), {0x0A, 0x0B, 0x00, 0xFF}));
   tags.push_back(std::make_unique<TSWFShowFrame>());
   tags.push_back(Raw(std::make_unique<TSWFByteCodeTag>(2), {1, 0, 0xC0, 0xFF}));  // DefineShape kept as bytes
-  tags.push_back(Raw(std::make_unique<TSWFDefineSprite>(), {2, 0, 1, 0, 0x40, 0, 0, 0}));
+  auto sprite = std::make_unique<TSWFDefineSprite>();
+  sprite->SpriteId = 2;
+  sprite->FrameCount = 1;
+  sprite->AddTag(std::make_unique<TSWFShowFrame>());
+  tags.push_back(std::move(sprite));
   tags.push_back(Raw(std::make_unique<TSWFByteCodeTag>(255), std::vector<std::uint8_t>(300, 0x5A)));
   tags.push_back(Raw(std::make_unique<TSWFByteCodeTag>(91), {}));
   tags.push_back(std::make_unique<TSWFShowFrame>());

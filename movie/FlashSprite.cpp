@@ -1,0 +1,259 @@
+#include "movie/FlashSprite.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "movie/FlashMovie.h"
+#include "movie/FlashPlaceObject.h"
+#include "swf/core/SWFErrors.h"
+#include "swf/core/SWFStream.h"
+#include "swf/tags/SWFObjects.h"
+
+namespace glint {
+
+namespace {
+
+// Tags that may stand in a sprite's timeline.
+bool IsControlTag(std::uint16_t code) {
+  switch (code) {
+    case 0: case 1: case 4: case 5: case 12: case 15: case 18: case 19: case 26: case 28: case 43: case 45:
+    case 61: case 70:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<TBasedSWFObject> CopyTimelineObject(const TBasedSWFObject& source, TFlashMovie* owner) {
+  if (auto* place = dynamic_cast<const TFlashPlaceObject*>(&source)) {
+    auto copy = std::make_unique<TFlashPlaceObject>(owner, place->Visual(), place->PlaceTag().Depth);
+    copy->Assign(*place);
+    return copy;
+  }
+  if (auto* raw = dynamic_cast<const TSWFByteCodeTag*>(&source)) {
+    auto copy = std::make_unique<TSWFByteCodeTag>(raw->TagCode);
+    copy->Assign(*raw);
+    return copy;
+  }
+  if (auto* tag = dynamic_cast<const TSWFObject*>(&source)) {
+    auto copy = CreateTagObject(tag->TagCode);
+    copy->Assign(*tag);
+    return copy;
+  }
+  throw std::invalid_argument("a sprite's timeline holds only tags and placements");
+}
+
+bool IsTag(const TBasedSWFObject& object, std::uint16_t code) {
+  auto* tag = object.LibraryLevel() == 0 ? dynamic_cast<const TSWFObject*>(&object) : nullptr;
+  return tag && tag->TagCode == code;
+}
+
+}  // namespace
+
+// ---- TFlashSprite ---------------------------------------------------------------------------
+
+TFlashSprite::TFlashSprite(TFlashMovie* owner) : TFlashVisualObject(owner) {}
+TFlashSprite::~TFlashSprite() = default;
+
+void TFlashSprite::SetCharacterId(std::uint16_t id) { TFlashVisualObject::SetCharacterId(id); }
+
+void TFlashSprite::Assign(const TBasedSWFObject& source) {
+  TFlashVisualObject::Assign(source);
+  auto* s = dynamic_cast<const TFlashSprite*>(&source);
+  if (!s) return;
+  timeline_.clear();
+  for (const auto& o : s->timeline_) timeline_.push_back(CopyTimelineObject(*o, Owner()));
+  frameActions_.reset();
+  if (s->frameActions_) {
+    frameActions_ = std::make_unique<TSWFDoAction>();
+    frameActions_->Assign(*s->frameActions_);
+  }
+  initActions_.reset();
+  if (s->initActions_) CopyActionList(*s->initActions_, InitActions());
+  FrameLabel = s->FrameLabel;
+  frameCount_ = s->frameCount_;
+  maxDepth_ = s->maxDepth_;
+  version_ = s->version_;
+}
+
+std::uint8_t TFlashSprite::MinVersion() const {
+  std::uint8_t v = 3;
+  for (const auto& o : timeline_) v = std::max(v, o->MinVersion());
+  if (initActions_) v = std::max({v, std::uint8_t{6}, initActions_->MinVersion()});
+  return v;
+}
+
+void TFlashSprite::SetSWFVersion(std::uint8_t version) {
+  version_ = version;
+  for (auto& o : timeline_) o->SetSWFVersion(version);
+}
+
+TBasedSWFObject& TFlashSprite::AddTag(std::unique_ptr<TBasedSWFObject> object) {
+  if (!object) throw std::invalid_argument("TFlashSprite::AddTag: no object given");
+  const bool placement = dynamic_cast<TFlashPlaceObject*>(object.get()) != nullptr;
+  auto* tag = object->LibraryLevel() == 0 ? dynamic_cast<TSWFObject*>(object.get()) : nullptr;
+  if (!placement && !(tag && IsControlTag(tag->TagCode)))
+    throw std::invalid_argument(
+        "a sprite holds only control tags and placements; define characters in the movie, ahead of the sprite");
+  timeline_.push_back(std::move(object));
+  return *timeline_.back();
+}
+
+TFlashPlaceObject& TFlashSprite::PlaceObject(TFlashVisualObject& visual, std::uint16_t depth) {
+  if (&visual == this) throw std::invalid_argument("a sprite cannot place itself");
+  auto placement = std::make_unique<TFlashPlaceObject>(Owner(), &visual, depth);
+  TFlashPlaceObject& p = *placement;
+  AddTag(std::move(placement));
+  if (Owner()) Owner()->MoveAhead(visual, *this);
+  maxDepth_ = std::max(maxDepth_, depth);
+  return p;
+}
+
+TFlashPlaceObject& TFlashSprite::PlaceObject(std::uint16_t depth) {
+  auto placement = std::make_unique<TFlashPlaceObject>(Owner(), nullptr, depth);
+  TFlashPlaceObject& p = *placement;
+  AddTag(std::move(placement));
+  maxDepth_ = std::max(maxDepth_, depth);
+  return p;
+}
+
+TSWFObject& TFlashSprite::RemoveObject(std::uint16_t depth, const TFlashIDObject* character) {
+  if (character) {
+    auto tag = std::make_unique<TSWFRemoveObject>();
+    tag->Depth = depth;
+    tag->CharacterId = character->GetCharacterId();
+    return static_cast<TSWFObject&>(AddTag(std::move(tag)));
+  }
+  auto tag = std::make_unique<TSWFRemoveObject2>();
+  tag->Depth = depth;
+  return static_cast<TSWFObject&>(AddTag(std::move(tag)));
+}
+
+TSWFActionList& TFlashSprite::FrameActions() {
+  if (!frameActions_) frameActions_ = std::make_unique<TSWFDoAction>();
+  return frameActions_->Actions();
+}
+
+TSWFActionList& TFlashSprite::InitActions() {
+  if (!initActions_) initActions_ = std::make_unique<TSWFActionList>();
+  return *initActions_;
+}
+
+void TFlashSprite::ShowFrame(std::uint16_t count) {
+  if (count == 0) count = 1;
+  if (std::uint32_t{frameCount_} + count > 0xFFFF) throw ESWFRangeError("a sprite holds at most 65535 frames");
+  if (frameActions_) timeline_.push_back(std::move(frameActions_));
+  if (!FrameLabel.empty()) {
+    timeline_.push_back(std::make_unique<TSWFFrameLabel>(FrameLabel));
+    FrameLabel.clear();
+  }
+  for (std::uint16_t i = 0; i < count; ++i) timeline_.push_back(std::make_unique<TSWFShowFrame>());
+  frameCount_ = static_cast<std::uint16_t>(frameCount_ + count);
+}
+
+void TFlashSprite::WriteToStream(TBitsEngine& be) {
+  if (frameCount_ == 0) ShowFrame(1);
+  TMemoryStream body;
+  {
+    TBitsEngine sub(body);
+    sub.WriteWord(GetCharacterId());
+    sub.WriteWord(frameCount_);
+    for (auto& o : timeline_) o->WriteToStream(sub);
+    if (timeline_.empty() || !IsTag(*timeline_.back(), 0)) TSWFEnd().WriteToStream(sub);
+    sub.FlushLastByte(true);
+  }
+  be.FlushLastByte(true);
+  body.SetPosition(0);
+  WriteTag(be.Stream(), 39, body, body.Size());
+  if (initActions_) {
+    TSWFDoInitAction init;
+    init.SpriteID = GetCharacterId();
+    CopyActionList(*initActions_, init.Actions());
+    init.WriteToStream(be);
+  }
+}
+
+// ---- TFlashButton ---------------------------------------------------------------------------
+
+TFlashButton::TFlashButton(TFlashMovie* owner, bool advanced, bool trackAsMenu)
+    : TFlashVisualObject(owner), advanced_(advanced) {
+  if (advanced) {
+    auto tag = std::make_unique<TSWFDefineButton2>();
+    tag->TrackAsMenu = trackAsMenu;
+    tag_ = std::move(tag);
+  } else {
+    tag_ = std::make_unique<TSWFDefineButton>();
+  }
+}
+
+TFlashButton::~TFlashButton() = default;
+
+void TFlashButton::SetCharacterId(std::uint16_t id) {
+  TFlashVisualObject::SetCharacterId(id);
+  tag_->ButtonId = id;
+  sound_.ButtonId = id;
+}
+
+void TFlashButton::Assign(const TBasedSWFObject& source) {
+  TFlashVisualObject::Assign(source);
+  auto* s = dynamic_cast<const TFlashButton*>(&source);
+  if (!s) return;
+  advanced_ = s->advanced_;
+  if (advanced_) tag_ = std::make_unique<TSWFDefineButton2>();
+  else tag_ = std::make_unique<TSWFDefineButton>();
+  tag_->Assign(*s->tag_);
+  sound_.Assign(s->sound_);
+  SetCharacterId(GetCharacterId());
+}
+
+std::uint8_t TFlashButton::MinVersion() const { return tag_->MinVersion(); }
+
+TSWFButtonRecord& TFlashButton::AddRecord(TFlashVisualObject& character, std::uint8_t states, std::uint16_t depth) {
+  if (&character == this) throw std::invalid_argument("a button cannot show itself");
+  TSWFButtonRecord& r = tag_->AddRecord(character.GetCharacterId(), states, depth);
+  if (Owner()) Owner()->MoveAhead(character, *this);
+  return r;
+}
+
+TSWFButtonCondAction& TFlashButton::AddCondAction(std::uint16_t conditions, std::uint8_t keyCode) {
+  if (!advanced_) throw std::logic_error("condition scripts need an advanced button (DefineButton2)");
+  if (keyCode > 127) throw ESWFRangeError("button key code " + std::to_string(keyCode) + " beyond 127");
+  return static_cast<TSWFDefineButton2&>(*tag_).AddCondAction(conditions, keyCode);
+}
+
+TSWFButtonCondAction* TFlashButton::FindCondAction(int condition, bool create) {
+  if (condition < 0 || condition > 8) throw std::invalid_argument("button condition " + std::to_string(condition));
+  if (!advanced_) throw std::logic_error("condition scripts need an advanced button (DefineButton2)");
+  const auto bit = static_cast<std::uint16_t>(1u << condition);
+  for (auto& c : static_cast<TSWFDefineButton2&>(*tag_).CondActions)
+    if (c->Conditions & bit) return c.get();
+  return create ? &AddCondAction(bit) : nullptr;
+}
+
+TSWFActionList& TFlashButton::Actions() {
+  if (advanced_) throw std::logic_error("an advanced button has condition scripts, not one script");
+  return static_cast<TSWFDefineButton&>(*tag_).Actions;
+}
+
+void TFlashButton::WriteToStream(TBitsEngine& be) {
+  tag_->ButtonId = GetCharacterId();
+  tag_->WriteToStream(be);
+  if (sound_.HasSounds()) {
+    sound_.ButtonId = GetCharacterId();
+    sound_.WriteToStream(be);
+  }
+}
+
+// ---- the movie's factories ------------------------------------------------------------------
+
+TFlashSprite& TFlashMovie::AddSprite(std::unique_ptr<TFlashSprite> sprite) {
+  if (!sprite) sprite = std::make_unique<TFlashSprite>(this);
+  return AddCharacter(std::move(sprite), &Sprites());
+}
+
+TFlashButton& TFlashMovie::AddButton(bool advanced, bool trackAsMenu) {
+  return AddCharacter(std::make_unique<TFlashButton>(this, advanced, trackAsMenu), &Buttons());
+}
+
+}  // namespace glint
