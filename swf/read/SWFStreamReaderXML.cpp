@@ -41,12 +41,15 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
   return result.Found && result.AllRead;
 }
 
-TXMLNode TSWFStreamReader::SaveToXML(TXMLNode& parent) {
-  // Records without object are written from their bytes, as raw tags.
-  std::vector<std::unique_ptr<TSWFObject>> temporary;
+namespace {
+
+// The tags of the records in order; records without object get a raw tag of their bytes, kept
+// in `temporary`.
+std::vector<TSWFObject*> RecordTags(const TSWFTagList& list, TMemoryStream& body,
+                                    std::vector<std::unique_ptr<TSWFObject>>& temporary) {
   std::vector<TSWFObject*> tags;
-  TMemoryStream& body = GetBodyStream();
-  for (const auto& rec : TagList) {
+  tags.reserve(list.size());
+  for (const auto& rec : list) {
     if (TSWFObject* object = rec->SWFObject()) {
       tags.push_back(object);
       continue;
@@ -59,7 +62,21 @@ TXMLNode TSWFStreamReader::SaveToXML(TXMLNode& parent) {
     tags.push_back(raw.get());
     temporary.push_back(std::move(raw));
   }
+  return tags;
+}
+
+}  // namespace
+
+TXMLNode TSWFStreamReader::SaveToXML(TXMLNode& parent) {
+  std::vector<std::unique_ptr<TSWFObject>> temporary;
+  std::vector<TSWFObject*> tags = RecordTags(TagList, GetBodyStream(), temporary);
   return WriteSWFXML(parent, *this, tags, XMLSettings());
+}
+
+TXMLNode TSWFStreamReader::SaveToXMLDocument(TXMLDocument& doc) {
+  std::vector<std::unique_ptr<TSWFObject>> temporary;
+  std::vector<TSWFObject*> tags = RecordTags(TagList, GetBodyStream(), temporary);
+  return WriteSWFDocument(doc, *this, tags, XMLSettings());
 }
 
 }  // namespace glint

@@ -18,6 +18,7 @@ namespace glint {
 
 class TSWFObject;
 class TSWFStreamReader;
+class TXMLDocument;
 
 // Asked for every tag before its object is made; setting create to false keeps the tag as bytes.
 using TReadTagEvent = std::function<void(TSWFStreamReader& sender, const TSWFTagInfo& info, bool& create)>;
@@ -82,6 +83,8 @@ class TSWFStreamReader : public TBasedSWFStream {
   // Adds the movie as an "SWF" element to `parent`: the header, then every record in order
   // (records without object as raw bytes). Data files go where XMLSettings says.
   TXMLNode SaveToXML(TXMLNode& parent);
+  // The same as the document element of `doc` (its previous content is replaced).
+  TXMLNode SaveToXMLDocument(TXMLDocument& doc);
   // Elements that failed in the last LoadFromXML, as "Error reading node: <index>\r <element XML>",
   // and the reason of each.
   const std::vector<std::string>& XMLErrors() const { return xmlErrors_; }
@@ -122,8 +125,6 @@ class TSWFStreamReader : public TBasedSWFStream {
   std::unordered_set<const TSWFTagInfo*> shortHeaderKept_;
 };
 
-// The body an object writes (empty for End and ShowFrame).
-std::vector<std::uint8_t> EncodeTagBody(TSWFObject& object);
 
 // Where a tag body holds character IDs: the definition's own ID (and the IDs ImportAssets
 // assigns), and references to other characters.
