@@ -15,13 +15,16 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
   std::uint16_t frame = 1;
   for (const auto& rec : TagList)
     if (rec->TagCode == 1) ++frame;
+  std::vector<TXMLHeaderForm> headers;
   auto add = [&](std::unique_ptr<TSWFObject> tag) {
     auto rec = std::make_unique<TSWFTagInfo>(tag->TagCode, false);
     rec->FrameNumber = frame;
     if (tag->TagCode == 1) ++frame;
     std::vector<std::uint8_t> body = EncodeTagBody(*tag);
     rec->BodySize = static_cast<std::uint32_t>(body.size());
-    rec->IsLongHeader = rec->BodySize >= 63 || TagNeedsLongHeader(tag->TagCode);
+    rec->IsLongHeader = rec->BodySize >= 63 || TagNeedsLongHeader(tag->TagCode) ||
+                        (!headers.empty() && headers.back() == TXMLHeaderForm::Long);
+    if (!headers.empty() && headers.back() == TXMLHeaderForm::Short) shortHeaderKept_.insert(rec.get());
     rec->SetObject(std::move(tag));
     // A sprite still kept as bytes gets records of its nested tags, as when it is read from a file.
     if (rec->TagCode == 39 && dynamic_cast<TSWFRawBodyTag*>(rec->SWFObject())) {
@@ -35,7 +38,7 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
   auto prepare = [this](TSWFObject& tag) {
     if (auto* place = dynamic_cast<TSWFPlaceObject2*>(&tag)) place->SWFVersion = Version();
   };
-  TSWFXMLReadResult result = ReadSWFXML(node, *this, readHeader, XMLSettings(), add, prepare);
+  TSWFXMLReadResult result = ReadSWFXML(node, *this, readHeader, XMLSettings(), add, prepare, &headers);
   xmlErrors_ = std::move(result.Errors);
   xmlErrorReasons_ = std::move(result.Reasons);
   return result.Found && result.AllRead;
@@ -67,16 +70,27 @@ std::vector<TSWFObject*> RecordTags(const TSWFTagList& list, TMemoryStream& body
 
 }  // namespace
 
+std::vector<TXMLHeaderForm> TSWFStreamReader::HeaderForms() const {
+  std::vector<TXMLHeaderForm> forms;
+  forms.reserve(TagList.size());
+  for (const auto& rec : TagList) {
+    if (shortHeaderKept_.count(rec.get())) forms.push_back(TXMLHeaderForm::Short);
+    else if (rec->IsLongHeader && rec->BodySize < 63 && !TagNeedsLongHeader(rec->TagCode)) forms.push_back(TXMLHeaderForm::Long);
+    else forms.push_back(TXMLHeaderForm::Usual);
+  }
+  return forms;
+}
+
 TXMLNode TSWFStreamReader::SaveToXML(TXMLNode& parent) {
   std::vector<std::unique_ptr<TSWFObject>> temporary;
   std::vector<TSWFObject*> tags = RecordTags(TagList, GetBodyStream(), temporary);
-  return WriteSWFXML(parent, *this, tags, XMLSettings());
+  return WriteSWFXML(parent, *this, tags, XMLSettings(), HeaderForms());
 }
 
 TXMLNode TSWFStreamReader::SaveToXMLDocument(TXMLDocument& doc) {
   std::vector<std::unique_ptr<TSWFObject>> temporary;
   std::vector<TSWFObject*> tags = RecordTags(TagList, GetBodyStream(), temporary);
-  return WriteSWFDocument(doc, *this, tags, XMLSettings());
+  return WriteSWFDocument(doc, *this, tags, XMLSettings(), HeaderForms());
 }
 
 }  // namespace glint

@@ -12,6 +12,7 @@
 
 #include "platform/XMLDocument.h"
 #include "swf/core/SWFStream.h"
+#include "swf/xml/SWFDocumentXML.h"
 #include "swf/tags/SWFObject.h"
 
 namespace glint {
@@ -101,6 +102,8 @@ class TSWFStreamReader : public TBasedSWFStream {
 
   // Why a record's body is kept as raw bytes although its code has a class, or "" when it is not.
   static std::string KeptRawReason(const TSWFTagInfo& info);
+  // The header form of each record of TagList for the XML writer.
+  std::vector<TXMLHeaderForm> HeaderForms() const;
 
  private:
   // Frames the tags in data[start, end) into list; Position is taken relative to base.

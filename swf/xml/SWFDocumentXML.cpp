@@ -33,7 +33,7 @@ void TSWFRawBodyTag::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings)
 }
 
 void TSWFRawBodyTag::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
-  CheckXMLAttributes(node, {"File"});
+  CheckXMLAttributes(node, {"File", "Header"});
   for (const TXMLNode& child : node.Children())
     if (child.NodeType() == TXMLNodeType::Element) XMLFail(child, "unexpected element inside raw tag bytes");
   Data = ReadXMLData(node, settings);
@@ -116,7 +116,7 @@ TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& s
 namespace {
 
 TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                        TXMLReadWriteSettings& settings) {
+                        TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers) {
   bool pixels = stream.SystemCoord() == TSystemCoord::Pixels;
   TXMLCoordScope scope(pixels ? 20 : 1);
   swf.SetAttribute("SystemCoord", pixels ? "Pix" : "Twips");
@@ -129,7 +129,19 @@ TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector
   // As stored: a header may count frames otherwise than the ShowFrame tags do.
   swf.SetAttributeInt("FrameCount", stream.FrameCount());
   for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (tags[i]) WriteTagXML(swf, *tags[i], settings);
+    if (!tags[i]) continue;
+    const TXMLHeaderForm header = i < headers.size() ? headers[i] : TXMLHeaderForm::Usual;
+    if (header == TXMLHeaderForm::Usual) {
+      WriteTagXML(swf, *tags[i], settings);
+      continue;
+    }
+    swf.Native().append_child(pugi::node_comment).set_value(
+        CommentText(TagName(tags[i]->TagCode) + " kept as raw bytes: its file gives it the " +
+                    (header == TXMLHeaderForm::Long ? "long header although the body is short"
+                                                    : "short header although its code usually takes the long one"))
+            .c_str());
+    TXMLNode raw = WriteRawTagXML(swf, tags[i]->TagCode, EncodeTagBody(*tags[i]), settings);
+    raw.SetAttribute("Header", header == TXMLHeaderForm::Long ? "Long" : "Short");
     if (stream.OnProgress && (i % 256 == 255 || i + 1 == tags.size()))
       stream.OnProgress(stream, static_cast<int>((i + 1) * 100 / tags.size()), 4);
   }
@@ -139,18 +151,18 @@ TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector
 }  // namespace
 
 TXMLNode WriteSWFXML(TXMLNode& parent, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                     TXMLReadWriteSettings& settings) {
-  return FillSWFElement(parent.AddChild("SWF"), stream, tags, settings);
+                     TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers) {
+  return FillSWFElement(parent.AddChild("SWF"), stream, tags, settings, headers);
 }
 
 TXMLNode WriteSWFDocument(TXMLDocument& doc, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                          TXMLReadWriteSettings& settings) {
-  return FillSWFElement(doc.CreateRoot("SWF"), stream, tags, settings);
+                          TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers) {
+  return FillSWFElement(doc.CreateRoot("SWF"), stream, tags, settings, headers);
 }
 
 TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bool readHeader,
                              TXMLReadWriteSettings& settings, const TXMLTagEvent& add,
-                             const std::function<void(TSWFObject&)>& prepare) {
+                             const std::function<void(TSWFObject&)>& prepare, std::vector<TXMLHeaderForm>* headers) {
   TSWFXMLReadResult result;
   TXMLNode swf = parent.Name() == "SWF" ? parent : parent.FirstChild("SWF");
   if (!swf) return result;
@@ -195,6 +207,13 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
       if (prepare) prepare(*tag);
       tag->ReadFromXML(child, settings);
       if (tag->TagCode == 1) stream.SetFrameCount(static_cast<std::uint16_t>(stream.FrameCount() + 1));
+      TXMLHeaderForm header = TXMLHeaderForm::Usual;
+      if (auto form = child.FindAttribute("Header")) {
+        if (*form == "Long") header = TXMLHeaderForm::Long;
+        else if (*form == "Short") header = TXMLHeaderForm::Short;
+        else XMLFail(child, "\"Header\" is \"" + *form + "\", not \"Long\" or \"Short\"");
+      }
+      if (headers) headers->push_back(header);
       add(std::move(tag));
     } catch (const std::exception& e) {
       result.AllRead = false;
