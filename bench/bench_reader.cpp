@@ -2,6 +2,7 @@
 // The same file can be written with `glint sample --large-mb 40 FILE.swf` for other readers.
 #include <benchmark/benchmark.h>
 
+#include "movie/SampleMovies.h"
 #include "swf/read/SWFStreams.h"
 
 using namespace glint;

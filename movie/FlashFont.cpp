@@ -1,4 +1,5 @@
 #include "movie/FlashFont.h"
+#include "swf/tags/TagTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,7 +402,7 @@ void TFlashFont::WriteToStream(TBitsEngine& be) {
 }
 
 void TFlashFont::LoadFromDefineFont2(const TSWFDefineFont2& tag) {
-  const bool font3 = tag.TagCode == 75;
+  const bool font3 = tag.TagCode == TTagCode::DefineFont3;
   const std::int32_t scale = font3 ? kFont3Scale : 1;
   Font3 = font3;
   hasLayout_ = tag.HasLayout;

@@ -7,6 +7,7 @@
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashImage.h"
 #include "swf/tags/SWFObjects.h"
+#include "swf/tags/TagTable.h"
 
 namespace glint {
 
@@ -21,40 +22,20 @@ bool IsTagCode(const TBasedSWFObject& object, std::uint16_t code) {
   return tag && tag->TagCode == code;
 }
 
-bool IsShowFrame(const TBasedSWFObject& object) { return IsTagCode(object, 1); }
+bool IsShowFrame(const TBasedSWFObject& object) { return IsTagCode(object, Code(TTagCode::ShowFrame)); }
 
 // Definitions MoveResource gathers at the start of a frame: bitmaps, JPEG tables, fonts, sounds.
 bool IsResource(const TBasedSWFObject& object) {
   if (dynamic_cast<const TFlashImage*>(&object)) return true;  // writes a bitmap tag
-  if (const TSWFObject* tag = AsTag(object)) {
-    switch (tag->TagCode) {
-      case 6: case 8: case 20: case 21: case 35: case 36:  // bitmaps and JPEG tables
-      case 10: case 48: case 75:                           // fonts
-      case 14:                                             // sounds
-        return true;
-      default:
-        return false;
-    }
-  }
-  return false;
+  const TSWFObject* tag = AsTag(object);
+  return tag && IsResourceTag(tag->TagCode);
 }
 
 bool IsPlacement(const TBasedSWFObject& object) {
   if (dynamic_cast<const TFlashPlaceObject*>(&object)) return true;
   const TSWFObject* tag = AsTag(object);
-  return tag && (tag->TagCode == 4 || tag->TagCode == 26 || tag->TagCode == 70);
-}
-
-// PlaceObject2 and PlaceObject3 encode their clip-event flags for a SWF version, which they learn
-// from the movie. The check lets tags without that field pass untouched.
-template <class Tag>
-void TellTagVersion(TBasedSWFObject& object, std::uint8_t version) {
-  if constexpr (requires(Tag& t) { t.SWFVersion; }) {
-    if (auto* tag = dynamic_cast<Tag*>(&object)) tag->SWFVersion = version;
-  } else {
-    (void)object;
-    (void)version;
-  }
+  return tag && (tag->TagCode == TTagCode::PlaceObject || tag->TagCode == TTagCode::PlaceObject2 ||
+                 tag->TagCode == TTagCode::PlaceObject3);
 }
 
 // A RemoveObject or RemoveObject2 tag. Tags that keep their body as bytes get it encoded here.
@@ -67,7 +48,7 @@ std::unique_ptr<Tag> MakeRemoveTag(std::uint16_t depth, std::uint16_t characterI
   } else {
     TMemoryStream body;
     TBitsEngine be(body);
-    if (tag->TagCode == 5) be.WriteWord(characterId);
+    if (tag->TagCode == TTagCode::RemoveObject) be.WriteWord(characterId);
     be.WriteWord(depth);
     tag->Data = std::move(body.Bytes());
   }
@@ -244,22 +225,13 @@ std::uint8_t TFlashMovie::RequiredVersion() const {
   return version;
 }
 
-void TFlashMovie::TellVersion(TBasedSWFObject& object, std::uint8_t version) {
-  if (object.LibraryLevel() == 1) {
-    if (auto* builder = dynamic_cast<TFlashObject*>(&object)) builder->SetSWFVersion(version);
-    return;
-  }
-  TellTagVersion<TSWFPlaceObject2>(object, version);
-  TellTagVersion<TSWFPlaceObject3>(object, version);
-}
-
 void TFlashMovie::MakeStream() {
   // First settle the version, so that every object is written for the version the header states
   // (an object late in the timeline may need more than those before it).
   const std::uint8_t required = RequiredVersion();
   if (Version() < required) SetVersion(required);
   const std::uint8_t version = Version();
-  for (auto& object : objects_) TellVersion(*object, version);
+  for (auto& object : objects_) object->SetSWFVersion(version);
   for (auto& video : placedVideos_) video->SetSWFVersion(version);
 
   TMemoryStream& body = GetBodyStream();
@@ -299,7 +271,7 @@ void TFlashMovie::MakeStream() {
       ++frames;
     } else if (IsPlacement(object)) {
       hasPlacement = true;
-    } else if (i + 1 == count && IsTagCode(object, 0) && frames == 0 && hasPlacement) {
+    } else if (i + 1 == count && IsTagCode(object, Code(TTagCode::End)) && frames == 0 && hasPlacement) {
       // The frame that shows the placements must close before the End tag, not after it.
       showFrame.WriteToStream(be);
       frames = 1;
@@ -310,7 +282,7 @@ void TFlashMovie::MakeStream() {
     showFrame.WriteToStream(be);
     frames = 1;
   }
-  if (objects_.empty() || !IsTagCode(*objects_.back(), 0)) {
+  if (objects_.empty() || !IsTagCode(*objects_.back(), Code(TTagCode::End))) {
     TSWFEnd end;
     end.WriteToStream(be);
   }

@@ -28,9 +28,6 @@ class TFlashObject : public TBasedSWFObject {
   // Called after SetOwner stored a new owner.
   virtual void ChangeOwner() {}
 
-  // Told by the movie, before anything is written, the SWF version of the file being built, so that
-  // version-dependent encodings (clip-event flag width, UTF-8 strings) match the header.
-  virtual void SetSWFVersion(std::uint8_t /*version*/) {}
   // For objects kept beside the timeline (video placements): write this object's content for the
   // movie frame `frame` (counted from 0), just before that frame's ShowFrame.
   virtual void WriteFrame(TBitsEngine& /*be*/, std::uint16_t /*frame*/) {}

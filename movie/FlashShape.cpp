@@ -13,7 +13,6 @@ namespace glint {
 
 namespace {
 
-std::int32_t Round(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
 // Lends a style or record list to a temporary tag and takes it back when the tag is done, also when
 // writing throws. Entries the tag appended to the borrowed list are dropped on return.
@@ -155,7 +154,7 @@ std::unique_ptr<TSWFGradientFill> TFlashShape::MakeGradient(std::uint8_t type, c
   for (int i = 0; i < n; ++i) {
     const double ratio = n == 1 ? 0.0 : static_cast<double>(i) / (n - 1) * 255.0;
     const TSWFRGBAValue c = colors[static_cast<std::size_t>(i)];
-    fill->AddGradient(static_cast<std::uint8_t>(Round(ratio)), c);
+    fill->AddGradient(static_cast<std::uint8_t>(RoundToTwips(ratio)), c);
     NoteAlpha(c);
   }
   return fill;
@@ -180,7 +179,7 @@ TSWFGradientFill& TFlashShape::SetRadialGradient(const std::vector<TSWFRGBAValue
   auto fill = MakeGradient(0x12, colors, kMaxRadialColors);
   const double w = GetWidth(true), h = GetHeight(true);
   fill->Matrix.SetScale(w / 32768.0, h / 32768.0);
-  fill->Matrix.SetTranslate(Bounds.XMin() + Round(w / 100.0 * xCenter), Bounds.YMin() + Round(h / 100.0 * yCenter));
+  fill->Matrix.SetTranslate(Bounds.XMin() + RoundToTwips(w / 100.0 * xCenter), Bounds.YMin() + RoundToTwips(h / 100.0 * yCenter));
   return static_cast<TSWFGradientFill&>(AddFillStyle(std::move(fill)));
 }
 

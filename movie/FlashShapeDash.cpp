@@ -9,7 +9,6 @@ namespace glint {
 
 namespace {
 
-std::int32_t Round(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
 struct TPoint2 {
   double X = 0, Y = 0;
@@ -42,7 +41,7 @@ class TDasher {
   void End() { out_.push_back(std::make_unique<TSWFEndShapeRecord>()); }
 
   void Straight(std::int32_t dx, std::int32_t dy) {
-    const std::int32_t length = Round(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+    const std::int32_t length = RoundToTwips(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
     std::int32_t s = 0;
     while (s < length) {
       std::int32_t q = NextPiece();
@@ -50,15 +49,15 @@ class TDasher {
         rest_ = s + q - length;
         q = length - s;
       }
-      const std::int32_t px = Round(static_cast<double>(dx) * q / length);
-      const std::int32_t py = Round(static_cast<double>(dy) * q / length);
+      const std::int32_t px = RoundToTwips(static_cast<double>(dx) * q / length);
+      const std::int32_t py = RoundToTwips(static_cast<double>(dy) * q / length);
       if (q == 0) {
         // a zero entry: nothing to draw or skip
       } else if (drawing_) {
         out_.push_back(std::make_unique<TSWFStraightEdgeRecord>(px, py));
       } else if (gapLine_ == 0) {
-        MoveTo(penX_ + Round(static_cast<double>(dx) * (s + q) / length),
-               penY_ + Round(static_cast<double>(dy) * (s + q) / length));
+        MoveTo(penX_ + RoundToTwips(static_cast<double>(dx) * (s + q) / length),
+               penY_ + RoundToTwips(static_cast<double>(dy) * (s + q) / length));
       } else {
         SelectLine(gapLine_);
         out_.push_back(std::make_unique<TSWFStraightEdgeRecord>(px, py));
@@ -107,7 +106,7 @@ class TDasher {
       double T = paramAt(done + q);
       if (done + q >= total) {
         T = 1;
-        const std::int32_t left = Round(done + q - total);
+        const std::int32_t left = RoundToTwips(done + q - total);
         if (left > 0) rest_ = left;
       }
       std::int32_t toX, toY;
@@ -116,12 +115,12 @@ class TDasher {
         toY = cy + ay;
       } else {
         TPoint2 p = at(T);
-        toX = Round(p.X);
-        toY = Round(p.Y);
+        toX = RoundToTwips(p.X);
+        toY = RoundToTwips(p.Y);
       }
       const std::int32_t dx = toX - fromX, dy = toY - fromY;
       TPoint2 d = tangent(t);
-      const std::int32_t ctlX = Round((T - t) / 2 * d.X), ctlY = Round((T - t) / 2 * d.Y);
+      const std::int32_t ctlX = RoundToTwips((T - t) / 2 * d.X), ctlY = RoundToTwips((T - t) / 2 * d.Y);
       auto piece = [&] {
         if (std::abs(dx) < 20 || std::abs(dy) < 20 || q < 100 || ctlX + ctlY == 0)
           out_.push_back(std::make_unique<TSWFStraightEdgeRecord>(dx, dy));

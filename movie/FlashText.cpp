@@ -15,7 +15,6 @@ namespace glint {
 
 namespace {
 
-std::int32_t RoundHalfEven(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
 std::string EscapeMarkup(const std::string& s) {
   std::string out;
@@ -253,8 +252,8 @@ void TFlashText::WriteStatic(TBitsEngine& be) {
   if (PointOrigin) {
     const double size = font_->Size() ? font_->Size() : 1;
     TTextExtent e = font_->TextExtent(units);
-    const std::int32_t w = RoundHalfEven(e.Width / size * FontHeight);
-    const std::int32_t h = RoundHalfEven(e.Height / size * FontHeight);
+    const std::int32_t w = RoundToTwips(e.Width / size * FontHeight);
+    const std::int32_t h = RoundToTwips(e.Height / size * FontHeight);
     std::int32_t left = OriginX;
     if (align_ == kAlignRight) left -= w;
     else if (align_ == kAlignCenter || align_ == kAlignJustify) left -= w / 2;
@@ -268,7 +267,7 @@ void TFlashText::WriteStatic(TBitsEngine& be) {
     rec.SetFontID(font_->GetCharacterId());
     rec.TextColor().SetRGBA(color_.GetRGBA());
     rec.SetTextHeight(FontHeight);
-    rec.SetYOffset(RoundHalfEven(static_cast<double>(font_->Ascent) / 1024.0 * FontHeight) + r.Top);
+    rec.SetYOffset(RoundToTwips(static_cast<double>(font_->Ascent) / 1024.0 * FontHeight) + r.Top);
     if (r.Left != 0) rec.SetXOffset(r.Left);
     std::unordered_map<std::uint16_t, std::uint16_t> index;
     auto order = font_->GlyphOrder();
@@ -280,7 +279,7 @@ void TFlashText::WriteStatic(TBitsEngine& be) {
       if (!c || it == index.end())
         throw std::logic_error("static text " + std::to_string(GetCharacterId()) + ": character " + UnitName(u) +
                                " is not in font " + std::to_string(font_->GetCharacterId()));
-      const std::int32_t advance = RoundHalfEven(static_cast<double>(c->Advance) / 1024.0 * FontHeight) + CharSpacing;
+      const std::int32_t advance = RoundToTwips(static_cast<double>(c->Advance) / 1024.0 * FontHeight) + CharSpacing;
       rec.GlyphEntries.push_back({it->second, advance});
     }
   }

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "movie/SampleMovies.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/TagTable.h"
 #include "swf/xml/XMLRecords.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
+#include <exception>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,6 +72,14 @@ std::uint16_t FloatToFixed8(double x) {
   return static_cast<std::uint16_t>(v & 0xFFFF);
 }
 
+std::int32_t RoundToTwips(double v, const char* what) {
+  const double r = std::nearbyint(v);  // default rounding mode: half to even
+  // The comparisons are false for NaN, so it is refused too.
+  if (!(r >= static_cast<double>(INT32_MIN) && r <= static_cast<double>(INT32_MAX)))
+    throw ESWFRangeError(std::string(what) + " " + std::to_string(v) + " is outside the 32-bit twips range");
+  return static_cast<std::int32_t>(r);
+}
+
 float Fixed8ToFloat(std::uint16_t w) { return static_cast<float>((w >> 8) + (w & 0xFF) / 256.0); }
 
 TSWFRGBRec MakeSWFRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b}; }
@@ -109,7 +119,13 @@ double CubicBezierValue(std::int32_t p0, std::int32_t p1, std::int32_t p2, std::
 
 // ---- engine ---------------------------------------------------------------------------------
 
-TBitsEngine::TBitsEngine(TStream& stream) : stream_(&stream), mem_(dynamic_cast<TMemoryStream*>(&stream)) {}
+TBitsEngine::TBitsEngine(TStream& stream)
+    : stream_(&stream), mem_(dynamic_cast<TMemoryStream*>(&stream)), exceptionsAtStart_(std::uncaught_exceptions()) {}
+
+TBitsEngine::~TBitsEngine() {
+  assert((!writingBits_ || bitsCount_ == 0 || std::uncaught_exceptions() > exceptionsAtStart_) &&
+         "bits written into the last byte were not flushed");
+}
 
 void TBitsEngine::WriteBits(std::uint32_t value, int count) {
   if (count <= 0) return;
@@ -123,6 +139,7 @@ void TBitsEngine::WriteBits(std::uint32_t value, int count) {
   }
   bitsCount_ = static_cast<std::uint8_t>(total);
   lastByte_ = static_cast<std::uint8_t>(acc & ((1u << total) - 1));
+  writingBits_ = true;
 }
 
 void TBitsEngine::WriteByte(std::uint8_t b) {
@@ -318,6 +335,7 @@ std::uint32_t TBitsEngine::ReadBits(int count) {
     count -= bitsCount_;
     lastByte_ = NextByte();
     bitsCount_ = 8;
+    writingBits_ = false;
   }
   int keep = bitsCount_ - count;
   result = (result << count) | (static_cast<std::uint32_t>(lastByte_) >> keep);

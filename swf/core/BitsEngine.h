@@ -72,6 +72,9 @@ std::uint16_t FloatToFixed8(double x);
 // The high byte is read unsigned (0xFF80 gives 255.5): the 8.8 fields of the format that this
 // library reads (frame rate, filter strength, miter limit) are never negative.
 float Fixed8ToFloat(std::uint16_t w);
+// A coordinate or length in twips rounded half to even to the nearest integer. NaN, infinities and
+// values outside the 32-bit range throw ESWFRangeError naming `what`.
+std::int32_t RoundToTwips(double v, const char* what = "coordinate");
 
 TSWFRGBRec MakeSWFRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // Colour values are 0x00BBGGRR.
@@ -94,6 +97,9 @@ double CubicBezierValue(std::int32_t p0, std::int32_t p1, std::int32_t p2, std::
 class TBitsEngine {
  public:
   explicit TBitsEngine(TStream& stream);
+  // Debug builds assert that bits written into a partial last byte were flushed (FlushLastByte),
+  // unless an exception is unwinding the writer.
+  ~TBitsEngine();
   TBitsEngine(const TBitsEngine&) = delete;
   TBitsEngine& operator=(const TBitsEngine&) = delete;
 
@@ -172,6 +178,8 @@ class TBitsEngine {
   TMemoryStream* mem_;          // the same stream when it is a memory stream
   std::uint8_t lastByte_ = 0;   // pending bits, right-aligned
   std::uint8_t bitsCount_ = 0;  // number of pending bits
+  bool writingBits_ = false;    // the pending bits were written, not read
+  int exceptionsAtStart_;
   std::uint64_t limit_ = UINT64_MAX;
 };
 

@@ -7,15 +7,23 @@
 
 #include "swf/tags/SWFObject.h"
 #include "swf/tags/TagTable.h"
+#include "swf/xml/XMLSettings.h"
 
 namespace glint {
 
-bool TagNeedsLongHeader(std::uint16_t code) { return code == 20 || code == 36 || code == 60; }
+bool TagNeedsLongHeader(std::uint16_t code) { return code == TTagCode::DefineBitsLossless || code == TTagCode::DefineBitsLossless2 ||
+         code == TTagCode::DefineVideoStream; }
 
 void WriteTagHeader(TStream& target, std::uint16_t code, std::uint32_t length) {
+  WriteTagHeader(target, code, length, length >= 63 || TagNeedsLongHeader(code));
+}
+
+void WriteTagHeader(TStream& target, std::uint16_t code, std::uint32_t length, bool longForm) {
   if (code > 1023) throw ESWFRangeError("tag code " + std::to_string(code) + " does not fit 10 bits");
+  if (!longForm && length >= 63)
+    throw ESWFRangeError("a body of " + std::to_string(length) + " bytes needs the long tag header");
   std::uint8_t h[6];
-  if (length < 63 && !TagNeedsLongHeader(code)) {
+  if (!longForm) {
     std::uint16_t w = static_cast<std::uint16_t>((code << 6) | length);
     h[0] = static_cast<std::uint8_t>(w);
     h[1] = static_cast<std::uint8_t>(w >> 8);
@@ -27,6 +35,20 @@ void WriteTagHeader(TStream& target, std::uint16_t code, std::uint32_t length) {
   h[1] = static_cast<std::uint8_t>(w >> 8);
   for (int i = 0; i < 4; ++i) h[2 + i] = static_cast<std::uint8_t>(length >> (8 * i));
   target.Write(h, 6);
+}
+
+TTagHeaderStatus ReadTagHeader(const std::uint8_t* data, std::size_t available, TTagHeader& header) {
+  header = {};
+  if (available < 2) return TTagHeaderStatus::Cut;
+  const std::uint16_t word = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+  header.Code = static_cast<std::uint16_t>(word >> 6);
+  header.Length = word & 63;
+  header.IsLong = header.Length == 63;
+  if (header.IsLong) {
+    if (available < 6) return TTagHeaderStatus::Cut;
+    header.Length = data[2] | (data[3] << 8) | (data[4] << 16) | (static_cast<std::uint32_t>(data[5]) << 24);
+  }
+  return header.Length > available - header.Size() ? TTagHeaderStatus::BodyPastEnd : TTagHeaderStatus::Ok;
 }
 
 void WriteTag(TStream& target, std::uint16_t code, TStream& body, std::uint64_t length) {
@@ -188,7 +210,7 @@ void TBasedSWFStream::SaveToFile(const std::string& path) {
 
 TSWFTagInfo::TSWFTagInfo(std::uint16_t tagCode, bool createObject) : TagCode(tagCode) {
   if (createObject) object_ = CreateTagObject(tagCode);
-  if (tagCode == 39) SubTags = std::make_unique<std::vector<std::unique_ptr<TSWFTagInfo>>>();
+  if (tagCode == TTagCode::DefineSprite) SubTags = std::make_unique<std::vector<std::unique_ptr<TSWFTagInfo>>>();
 }
 
 TSWFTagInfo::~TSWFTagInfo() = default;

@@ -10,10 +10,10 @@
 #include "platform/Streams.h"
 #include "swf/core/BitsEngine.h"
 #include "swf/tags/SWFObject.h"
-#include "swf/xml/XMLSettings.h"
 
 namespace glint {
 
+class TXMLReadWriteSettings;
 
 enum class TSystemCoord : std::uint8_t { Twips = 0, Pixels = 1 };
 
@@ -22,8 +22,28 @@ using TProgressEvent = std::function<void(class TBasedSWFStream& sender, int per
 
 // Tag codes that always get the long (32-bit length) header.
 bool TagNeedsLongHeader(std::uint16_t code);
-// Appends a tag header for a body of `length` bytes to the stream.
+// Appends a tag header for a body of `length` bytes to the stream: the short form for bodies under
+// 63 bytes, unless the code always takes the long one.
 void WriteTagHeader(TStream& target, std::uint16_t code, std::uint32_t length);
+// Appends a tag header in the form asked for; the short form needs a length under 63.
+void WriteTagHeader(TStream& target, std::uint16_t code, std::uint32_t length, bool longForm);
+
+// A tag header as found in a file.
+struct TTagHeader {
+  std::uint16_t Code = 0;
+  std::uint32_t Length = 0;  // of the body
+  bool IsLong = false;       // the 6-byte form
+  std::size_t Size() const { return IsLong ? 6 : 2; }
+};
+// Why ReadTagHeader found no tag.
+enum class TTagHeaderStatus : std::uint8_t {
+  Ok,
+  Cut,         // fewer bytes than the header needs (one stray byte, or a long header cut short)
+  BodyPastEnd  // the header is whole; the body it declares runs past the bytes available
+};
+// Reads the tag header at data[0, available). With BodyPastEnd `header` is still filled in, so
+// that a caller can keep the bytes that are there.
+TTagHeaderStatus ReadTagHeader(const std::uint8_t* data, std::size_t available, TTagHeader& header);
 // Writes a prepared body as a tag. With length 0 the body runs from the stream's position to its
 // end, and the header declares exactly the bytes copied.
 void WriteTag(TStream& target, std::uint16_t code, TStream& body, std::uint64_t length = 0);

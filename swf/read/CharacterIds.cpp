@@ -1,6 +1,7 @@
-// Character IDs in tag bodies, and renumbering them. The ID fields are found by walking the
-// encoded body, so that modelled tags, tags kept as bytes and records without object are all
-// treated alike: the fields are patched in the bytes and the tag is read again from them.
+// Character IDs in tag bodies, and renumbering them. Tag classes report their own IDs
+// (TSWFObject::CharacterIds); the walker below finds them in the bytes of the tags the library
+// still keeps as bytes (sounds, buttons, sprites, morph shapes, video). Bytes of a modelled tag
+// (a record read without object, a tag nested in a sprite) are read into their class to find them.
 #include <algorithm>
 #include <unordered_map>
 
@@ -19,6 +20,11 @@ class TIdWalker {
   std::vector<TCharacterIdField> Fields;
 
   void Walk(std::uint16_t code);
+  // Only the ID in front, for the codes that have one there.
+  void Front(std::uint16_t code) {
+    const TTagTraits traits = TagTraits(code);
+    if (traits.IdAt == TIdAt::Front) Id(traits.DefinesCharacter);
+  }
 
  private:
   std::uint16_t Id(bool definition) {
@@ -47,10 +53,7 @@ class TIdWalker {
     for (std::uint16_t i = 0; i < n; ++i) FillStyle(shape, morph);
   }
   void LineStyles(int shape, bool morph);
-  void ShapeRecords(int shape);
-  void Shape(int shape);
   void MorphShape(bool second);
-  void Text(bool withAlpha);
   void Button(bool second);
   void FilterList();
   void SoundInfo();
@@ -97,57 +100,6 @@ void TIdWalker::LineStyles(int shape, bool morph) {
   }
 }
 
-void TIdWalker::ShapeRecords(int shape) {
-  be_.FlushLastByte(false);
-  int fillBits = static_cast<int>(be_.ReadBits(4));
-  int lineBits = static_cast<int>(be_.ReadBits(4));
-  for (;;) {
-    if (be_.ReadBits(1) == 0) {
-      std::uint32_t flags = be_.ReadBits(5);
-      if (flags == 0) return;
-      if (flags & 0x01) {
-        int n = static_cast<int>(be_.ReadBits(5));
-        be_.ReadBits(n);
-        be_.ReadBits(n);
-      }
-      if (flags & 0x02) be_.ReadBits(fillBits);
-      if (flags & 0x04) be_.ReadBits(fillBits);
-      if (flags & 0x08) be_.ReadBits(lineBits);
-      if ((flags & 0x10) && shape >= 2) {
-        be_.FlushLastByte(false);
-        FillStyles(shape, false);
-        LineStyles(shape, false);
-        fillBits = static_cast<int>(be_.ReadBits(4));
-        lineBits = static_cast<int>(be_.ReadBits(4));
-      }
-    } else {
-      bool straight = be_.ReadBits(1);
-      int n = static_cast<int>(be_.ReadBits(4)) + 2;
-      if (!straight) {
-        for (int i = 0; i < 4; ++i) be_.ReadBits(n);
-      } else if (be_.ReadBits(1)) {
-        be_.ReadBits(n);
-        be_.ReadBits(n);
-      } else {
-        be_.ReadBits(1);
-        be_.ReadBits(n);
-      }
-    }
-  }
-}
-
-void TIdWalker::Shape(int shape) {
-  Def();
-  be_.ReadRect();
-  if (shape == 4) {
-    be_.ReadRect();
-    Skip(1);
-  }
-  FillStyles(shape, false);
-  LineStyles(shape, false);
-  ShapeRecords(shape);
-}
-
 void TIdWalker::MorphShape(bool second) {
   Def();
   be_.ReadRect();
@@ -160,29 +112,6 @@ void TIdWalker::MorphShape(bool second) {
   Skip(4);  // offset of the end edges
   FillStyles(second ? 4 : 3, true);
   LineStyles(second ? 4 : 1, true);
-}
-
-void TIdWalker::Text(bool withAlpha) {
-  Def();
-  be_.ReadRect();
-  be_.ReadMatrix();
-  int glyphBits = Byte();
-  int advanceBits = Byte();
-  for (;;) {
-    std::uint8_t flags = Byte();
-    if (flags == 0) return;
-    if (flags & 0x08) Ref();
-    if (flags & 0x04) Skip(withAlpha ? 4 : 3);
-    if (flags & 0x01) Skip(2);
-    if (flags & 0x02) Skip(2);
-    if (flags & 0x08) Skip(2);
-    int glyphs = Byte();
-    for (int i = 0; i < glyphs; ++i) {
-      be_.ReadBits(glyphBits);
-      be_.ReadBits(advanceBits);
-    }
-    be_.FlushLastByte(false);
-  }
 }
 
 void TIdWalker::FilterList() {
@@ -236,71 +165,20 @@ void TIdWalker::SoundInfo() {
 
 void TIdWalker::Walk(std::uint16_t code) {
   switch (code) {
-    // Definitions whose only character ID is their own, in front.
-    case 6: case 10: case 14: case 20: case 21: case 35: case 36: case 39: case 48: case 60: case 75:
-      Def();
-      break;
-    case 2: Shape(1); break;
-    case 22: Shape(2); break;
-    case 32: Shape(3); break;
-    case 83: Shape(4); break;
-    case 46: MorphShape(false); break;
-    case 84: MorphShape(true); break;
-    case 11: Text(false); break;
-    case 33: Text(true); break;
-    case 7: Button(false); break;
-    case 34: Button(true); break;
-    case 37: {  // DefineEditText: its font
-      Def();
-      be_.ReadRect();
-      std::uint8_t flags = Byte();
-      Skip(1);
-      if (flags & 0x01) Ref();
-      break;
-    }
-    // References in front: PlaceObject, RemoveObject, StartSound, DefineFontInfo(2),
-    // DefineButtonCxform, DoInitAction, VideoFrame, DefineFontAlignZones, CSMTextSettings,
-    // DefineScalingGrid.
-    case 4: case 5: case 13: case 15: case 23: case 59: case 61: case 62: case 73: case 74: case 78:
-      Ref();
-      break;
-    case 17:  // DefineButtonSound: the button and its four state sounds
+    case Code(TTagCode::DefineMorphShape): MorphShape(false); break;
+    case Code(TTagCode::DefineMorphShape2): MorphShape(true); break;
+    case Code(TTagCode::DefineButton): Button(false); break;
+    case Code(TTagCode::DefineButton2): Button(true); break;
+    case Code(TTagCode::DefineButtonSound):  // the button and its four state sounds
       Ref();
       for (int i = 0; i < 4; ++i)
         if (Ref() != 0) SoundInfo();
       break;
-    case 26: {  // PlaceObject2
-      std::uint8_t flags = Byte();
-      Skip(2);
-      if (flags & 0x02) Ref();
-      break;
-    }
-    case 70: {  // PlaceObject3
-      std::uint8_t flags = Byte(), flags2 = Byte();
-      Skip(2);
-      if ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02))) be_.ReadString();
-      if (flags & 0x02) Ref();
-      break;
-    }
-    case 56: {  // ExportAssets
-      std::uint16_t n = be_.ReadWord();
-      for (std::uint16_t i = 0; i < n; ++i) {
-        Ref();
-        be_.ReadString();
-      }
-      break;
-    }
-    case 57: case 71: {  // ImportAssets(2): each imported asset defines a character
-      be_.ReadString();
-      if (code == 71) Skip(2);
-      std::uint16_t n = be_.ReadWord();
-      for (std::uint16_t i = 0; i < n; ++i) {
-        Def();
-        be_.ReadString();
-      }
-      break;
-    }
     default:
+      // The rest hold at most the one ID in front, which the tag table knows.
+      if (TagTraits(code).IdAt == TIdAt::Inside)
+        throw ESWFFormatError("the IDs of " + TagName(code) + " are only found through its class");
+      Front(code);
       break;
   }
 }
@@ -310,32 +188,77 @@ void PatchWord(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+std::uint16_t WordAt(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// The body read into its class, when the class reports its IDs and writes the body back byte for
+// byte; otherwise null (the reason in *why).
+std::unique_ptr<TSWFObject> ReadModelled(std::uint16_t code, const std::uint8_t* body, std::size_t size,
+                                         std::uint8_t version, std::string* why) {
+  std::unique_ptr<TSWFObject> object = CreateTagObject(code);
+  std::vector<TCharacterIdSlot> probe;
+  if (!object->CharacterIds(probe)) return nullptr;
+  try {
+    TMemoryStream stream(body, size);
+    TBitsEngine be(stream);
+    TReadLimitScope limit(be, size);
+    object->SetSWFVersion(version);
+    object->BodySize = static_cast<std::uint32_t>(size);
+    object->ReadFromStream(be);
+    std::vector<std::uint8_t> again = EncodeTagBody(*object);
+    if (again.size() == size && std::equal(again.begin(), again.end(), body)) return object;
+    if (why) *why = "its class would write it differently";
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (why) *why = e.what();
+  }
+  return nullptr;
+}
+
 // Calls fn(code, bodyOffset, length) for each complete tag framed in body[start, size).
 template <typename F>
-void ForEachNestedTag(const std::vector<std::uint8_t>& body, std::size_t start, F fn) {
+void ForEachNestedTag(std::vector<std::uint8_t>& body, std::size_t start, F fn) {
   std::size_t pos = start;
-  while (pos + 2 <= body.size()) {
-    std::uint16_t word = static_cast<std::uint16_t>(body[pos] | (body[pos + 1] << 8));
-    std::size_t length = word & 63, header = 2;
-    if (length == 63) {
-      if (pos + 6 > body.size()) return;
-      length = body[pos + 2] | (body[pos + 3] << 8) | (body[pos + 4] << 16) |
-               (static_cast<std::size_t>(body[pos + 5]) << 24);
-      header = 6;
-    }
-    if (length > body.size() - pos - header) return;
-    fn(static_cast<std::uint16_t>(word >> 6), pos + header, length);
-    pos += header + length;
+  TTagHeader header;
+  while (ReadTagHeader(body.data() + pos, body.size() - pos, header) == TTagHeaderStatus::Ok) {
+    fn(header.Code, pos + header.Size(), static_cast<std::size_t>(header.Length));
+    pos += header.Size() + header.Length;
   }
 }
 
 }  // namespace
 
 std::vector<TCharacterIdField> FindCharacterIds(std::uint16_t code, const std::uint8_t* body, std::size_t size,
-                                                std::string* error) {
+                                                std::string* error, std::uint8_t version) {
+  std::string why;
+  if (std::unique_ptr<TSWFObject> object = ReadModelled(code, body, size, version, &why)) {
+    // Each ID's place in the bytes: the first byte that changes when the ID does.
+    std::vector<TCharacterIdSlot> slots;
+    object->CharacterIds(slots);
+    std::vector<TCharacterIdField> fields;
+    for (const TCharacterIdSlot& slot : slots) {
+      const std::uint16_t id = *slot.Id;
+      *slot.Id = static_cast<std::uint16_t>(id + 1);
+      std::vector<std::uint8_t> moved = EncodeTagBody(*object);
+      *slot.Id = id;
+      auto at = std::mismatch(moved.begin(), moved.end(), body, body + size);
+      if (moved.size() != size || at.first == moved.end()) {
+        if (error) *error = TagName(code) + " does not write its character IDs where it reports them";
+        break;
+      }
+      fields.push_back({static_cast<std::size_t>(at.first - moved.begin()), slot.IsDefinition, id});
+    }
+    return fields;
+  }
   TIdWalker walker(body, size);
   try {
-    walker.Walk(code);
+    if (!why.empty()) {
+      // A modelled tag that does not read: only the ID in front can still be found.
+      walker.Front(code);
+      throw ESWFFormatError("the body does not read (" + why + ")");
+    } else {
+      walker.Walk(code);
+    }
   } catch (const ESWFFormatError& e) {
     if (error) *error = e.what();
   }
@@ -343,79 +266,103 @@ std::vector<TCharacterIdField> FindCharacterIds(std::uint16_t code, const std::u
 }
 
 int TSWFStreamReader::RenumberCharacters(int firstId) {
-  // The bytes of every top-level tag body, patched in place and then read again.
+  // Where one ID is kept: a field of a tag object, or two bytes of a body.
+  struct TPlace {
+    std::uint16_t* field;
+    std::uint8_t* bytes;
+    std::uint16_t Get() const { return field ? *field : WordAt(bytes); }
+    void Set(std::uint16_t v) const {
+      if (field) *field = v;
+      else PatchWord(bytes, v);
+    }
+  };
+  // A top-level tag: its object when that reports its IDs, else the bytes of its body, patched in
+  // place and read again.
   struct TUnit {
-    TSWFTagInfo* rec;
+    TSWFTagInfo* rec = nullptr;
     std::vector<std::uint8_t> bytes;
-    bool changed = false;
+    bool bytesChanged = false;
+    std::vector<std::pair<TPlace, bool>> ids;  // place, is definition
   };
   TMemoryStream& body = GetBodyStream();
   std::vector<TUnit> units;
   units.reserve(TagList.size());
   for (auto& rec : TagList) {
-    TUnit u{rec.get(), {}};
-    if (TSWFObject* object = rec->SWFObject()) {
+    TUnit& u = units.emplace_back();
+    u.rec = rec.get();
+    TSWFObject* object = rec->SWFObject();
+    std::vector<TCharacterIdSlot> slots;
+    if (object && object->CharacterIds(slots)) {
+      for (const auto& slot : slots) u.ids.push_back({{slot.Id, nullptr}, slot.IsDefinition});
+      continue;
+    }
+    if (object) {
       u.bytes = EncodeTagBody(*object);
     } else {
       std::size_t from = rec->Position + (rec->IsLongHeader ? 6 : 2);
       if (from + rec->BodySize > body.Size()) throw std::logic_error("tag record lies outside the body");
       u.bytes.assign(body.Data() + from, body.Data() + from + rec->BodySize);
     }
-    units.push_back(std::move(u));
   }
-  auto fieldsOf = [this](std::uint16_t code, const std::uint8_t* p, std::size_t n, std::size_t index) {
+  auto fieldsOf = [this](std::uint16_t code, std::uint8_t* p, std::size_t n, std::size_t index) {
     std::string error;
-    auto fields = FindCharacterIds(code, p, n, &error);
+    std::vector<std::pair<TPlace, bool>> places;
+    for (const auto& f : FindCharacterIds(code, p, n, &error, Version()))
+      places.push_back({{nullptr, p + f.Offset}, f.IsDefinition});
     if (!error.empty())
       Problem("renumbering " + TagName(code) + " (tag " + std::to_string(index) + "): " + error +
               "; IDs after that point are left as they are");
-    return fields;
+    return places;
   };
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    TUnit& u = units[i];
+    if (!u.bytes.empty() || !u.rec->SWFObject()) u.ids = fieldsOf(u.rec->TagCode, u.bytes.data(), u.bytes.size(), i);
+  }
 
   // Pass 1: definitions get the new IDs in file order.
   std::unordered_map<std::uint16_t, std::uint16_t> newIds;  // old ID -> new ID of its first definition
-  std::vector<std::pair<TUnit*, TCharacterIdField>> definitions;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    TUnit& u = units[i];
+  std::vector<std::pair<TUnit*, TPlace>> definitions;
+  for (TUnit& u : units) {
     if (TSWFObject* object = u.rec->SWFObject(); object && OnRenumber) {
       bool include = true;
       OnRenumber(*this, *object, include);
       if (!include) continue;
     }
-    for (const auto& f : fieldsOf(u.rec->TagCode, u.bytes.data(), u.bytes.size(), i))
-      if (f.IsDefinition) definitions.emplace_back(&u, f);
+    for (const auto& [place, isDefinition] : u.ids)
+      if (isDefinition) definitions.emplace_back(&u, place);
   }
   if (firstId < 0 || firstId + static_cast<std::int64_t>(definitions.size()) > 65536)
     throw ESWFRangeError("character IDs from " + std::to_string(firstId) + " for " +
                          std::to_string(definitions.size()) + " definitions do not fit 16 bits");
   int next = firstId;
-  for (auto& [u, f] : definitions) {
+  for (auto& [u, place] : definitions) {
     auto id = static_cast<std::uint16_t>(next);
-    newIds.try_emplace(f.Id, id);
-    PatchWord(u->bytes.data() + f.Offset, id);
-    u->changed = true;
+    newIds.try_emplace(place.Get(), id);
+    place.Set(id);
+    if (!place.field) u->bytesChanged = true;
     ++next;
   }
   if (definitions.empty()) return firstId;
 
   // Pass 2: references, at the top level and inside sprites.
-  auto patchRefs = [&](std::uint16_t code, std::uint8_t* p, std::size_t n, std::size_t index) {
+  auto patchRefs = [&](const std::vector<std::pair<TPlace, bool>>& places) {
     bool changed = false;
-    for (const auto& f : fieldsOf(code, p, n, index)) {
-      if (f.IsDefinition) continue;
-      auto it = newIds.find(f.Id);
+    for (const auto& [place, isDefinition] : places) {
+      if (isDefinition) continue;
+      auto it = newIds.find(place.Get());
       if (it == newIds.end()) continue;
-      PatchWord(p + f.Offset, it->second);
+      place.Set(it->second);
       changed = true;
     }
     return changed;
   };
   for (std::size_t i = 0; i < units.size(); ++i) {
     TUnit& u = units[i];
-    if (patchRefs(u.rec->TagCode, u.bytes.data(), u.bytes.size(), i)) u.changed = true;
-    if (u.rec->TagCode == 39 && u.bytes.size() >= 4) {
+    if (patchRefs(u.ids) && !u.bytes.empty()) u.bytesChanged = true;
+    if (u.rec->TagCode == TTagCode::DefineSprite && u.bytes.size() >= 4) {
       ForEachNestedTag(u.bytes, 4, [&](std::uint16_t code, std::size_t at, std::size_t length) {
-        if (code != 39 && patchRefs(code, u.bytes.data() + at, length, i)) u.changed = true;
+        if (code != TTagCode::DefineSprite && patchRefs(fieldsOf(code, u.bytes.data() + at, length, i)))
+          u.bytesChanged = true;
       });
     }
   }
@@ -425,7 +372,7 @@ int TSWFStreamReader::RenumberCharacters(int firstId) {
   std::size_t leftOutBefore = problemsLeftOut_;
   for (std::size_t i = 0; i < units.size(); ++i) {
     TUnit& u = units[i];
-    if (!u.changed) continue;
+    if (!u.bytesChanged) continue;
     TSWFTagInfo& rec = *u.rec;
     if (!rec.SWFObject()) {
       std::size_t from = rec.Position + (rec.IsLongHeader ? 6 : 2);
@@ -437,7 +384,7 @@ int TSWFStreamReader::RenumberCharacters(int firstId) {
     auto length = static_cast<std::uint32_t>(patched.Size());
     rec.SetObject(ReadTagObject(code, patched, 0, length, "renumbered tag " + std::to_string(i)));
     rec.BodySize = length;
-    if (code == 39) ReadSpriteTags(rec, patched, 0);
+    if (code == TTagCode::DefineSprite) ReadSpriteTags(rec, patched, 0);
   }
   // Problems found again while re-reading are the ones already reported.
   problems_ = std::move(problemsBefore);

@@ -15,8 +15,8 @@ namespace glint {
 
 namespace {
 
-constexpr std::uint16_t kDefineSprite = 39;
-constexpr std::uint16_t kShowFrame = 1;
+constexpr std::uint16_t kDefineSprite = Code(TTagCode::DefineSprite);
+constexpr std::uint16_t kShowFrame = Code(TTagCode::ShowFrame);
 
 // Inflates a zlib stream into `out`, stopping once `expected` bytes are there. Input that ends
 // before that, corrupt data, or a stream that ends short of `expected` are format errors.
@@ -62,21 +62,9 @@ std::size_t HeaderBytes(bool isLong) { return isLong ? 6 : 2; }
 // A tag header for `length` body bytes, in the form the file had where the length allows it;
 // otherwise the usual form (long for 63 bytes or more and for the codes that always take it).
 void PutTagHeader(TStream& out, std::uint16_t code, std::uint32_t length, bool keepLong, bool keepShort) {
-  if (keepShort && length < 63) {
-    std::uint16_t w = static_cast<std::uint16_t>((code << 6) | length);
-    std::uint8_t h[2] = {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)};
-    out.Write(h, 2);
-    return;
-  }
-  if (!keepLong || length >= 63 || TagNeedsLongHeader(code)) {
-    WriteTagHeader(out, code, length);
-    return;
-  }
-  std::uint16_t w = static_cast<std::uint16_t>((code << 6) | 63);
-  std::uint8_t h[6] = {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-                       static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                       static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-  out.Write(h, 6);
+  bool longForm = keepLong || length >= 63 || TagNeedsLongHeader(code);
+  if (keepShort && length < 63) longForm = false;
+  WriteTagHeader(out, code, length, longForm);
 }
 
 }  // namespace
@@ -205,9 +193,8 @@ std::unique_ptr<TSWFObject> TSWFStreamReader::ReadTagObject(std::uint16_t code, 
   const std::uint8_t* bytes = src.Data() + bodyPos;
   std::unique_ptr<TSWFObject> object = CreateTagObject(code);
   object->BodySize = length;
-  // Clip event flags are 16 or 32 bits wide depending on the file's version.
+  object->SetSWFVersion(Version());
   if (auto* place = dynamic_cast<TSWFPlaceObject2*>(object.get())) {
-    place->SWFVersion = Version();
     place->ParseActions = parseActions_;
   } else if (auto* action = dynamic_cast<TSWFDoAction*>(object.get())) {
     action->ParseActions = parseActions_;
@@ -257,20 +244,18 @@ void TSWFStreamReader::ReadTagRange(TMemoryStream& body, TSWFTagList& list, std:
       truncated_ = true;
       break;
     }
-    std::uint16_t word = static_cast<std::uint16_t>(d[pos] | (d[pos + 1] << 8));
-    std::uint16_t code = word >> 6;
-    std::uint32_t length = word & 63;
-    bool isLong = length == 63;
-    if (isLong) {
-      if (end - pos < 6) {
-        Problem(where + ": the long tag header is cut off; the bytes after the last tag were dropped");
-        truncated_ = true;
-        break;
-      }
-      length = d[pos + 2] | (d[pos + 3] << 8) | (d[pos + 4] << 16) | (static_cast<std::uint32_t>(d[pos + 5]) << 24);
+    TTagHeader header;
+    const std::size_t available = static_cast<std::size_t>(end - pos);
+    if (ReadTagHeader(d + pos, available, header) == TTagHeaderStatus::Cut) {
+      Problem(where + ": the long tag header is cut off; the bytes after the last tag were dropped");
+      truncated_ = true;
+      break;
     }
+    const std::uint16_t code = header.Code;
+    const std::uint32_t length = header.Length;
+    const bool isLong = header.IsLong;
     where += " (" + TagName(code) + ")";
-    std::uint64_t bodyPos = pos + HeaderBytes(isLong);
+    std::uint64_t bodyPos = pos + header.Size();
     auto rec = std::make_unique<TSWFTagInfo>(code, false);
     rec->Position = static_cast<std::uint32_t>(pos - base);
     rec->FrameNumber = frame;
@@ -391,17 +376,9 @@ void TSWFStreamReader::MoveResource(int toFrame, int startFrom, int endFrom) {
   std::size_t insertAt = static_cast<std::size_t>(after(toFrame));
   std::size_t from = startFrom == toFrame ? insertAt : static_cast<std::size_t>(after(startFrom));
   std::size_t to = std::min<std::size_t>(static_cast<std::size_t>(FrameIndex(endFrom)) + 1, TagList.size());
-  auto isResource = [](std::uint16_t code) {
-    switch (code) {
-      case 6: case 8: case 10: case 14: case 20: case 21: case 35: case 36: case 48: case 75:
-        return true;
-      default:
-        return false;
-    }
-  };
   TSWFTagList moved;
   for (std::size_t i = from; i < to; ++i)
-    if (TagList[i] && isResource(TagList[i]->TagCode)) moved.push_back(std::move(TagList[i]));
+    if (TagList[i] && IsResourceTag(TagList[i]->TagCode)) moved.push_back(std::move(TagList[i]));
   if (moved.empty()) return;
   std::erase_if(TagList, [](const auto& p) { return !p; });
   TagList.insert(TagList.begin() + static_cast<std::ptrdiff_t>(std::min(insertAt, TagList.size())),

@@ -1,6 +1,6 @@
 // The reader's XML side: a whole movie from an "SWF" element, and back.
 #include "swf/read/SWFStreams.h"
-#include "swf/tags/DisplayListTags.h"
+#include "swf/tags/TagTable.h"
 #include "swf/xml/SWFDocumentXML.h"
 
 namespace glint {
@@ -14,12 +14,12 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
   }
   std::uint16_t frame = 1;
   for (const auto& rec : TagList)
-    if (rec->TagCode == 1) ++frame;
+    if (rec->TagCode == TTagCode::ShowFrame) ++frame;
   std::vector<TXMLHeaderForm> headers;
   auto add = [&](std::unique_ptr<TSWFObject> tag) {
     auto rec = std::make_unique<TSWFTagInfo>(tag->TagCode, false);
     rec->FrameNumber = frame;
-    if (tag->TagCode == 1) ++frame;
+    if (tag->TagCode == TTagCode::ShowFrame) ++frame;
     std::vector<std::uint8_t> body = EncodeTagBody(*tag);
     rec->BodySize = static_cast<std::uint32_t>(body.size());
     rec->IsLongHeader = rec->BodySize >= 63 || TagNeedsLongHeader(tag->TagCode) ||
@@ -27,7 +27,7 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
     if (!headers.empty() && headers.back() == TXMLHeaderForm::Short) shortHeaderKept_.insert(rec.get());
     rec->SetObject(std::move(tag));
     // A sprite still kept as bytes gets records of its nested tags, as when it is read from a file.
-    if (rec->TagCode == 39 && dynamic_cast<TSWFRawBodyTag*>(rec->SWFObject())) {
+    if (rec->TagCode == TTagCode::DefineSprite && dynamic_cast<TSWFRawBodyTag*>(rec->SWFObject())) {
       TMemoryStream data;
       data.Write(body.data(), body.size());
       ReadSpriteTags(*rec, data, 0);
@@ -35,9 +35,7 @@ bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
     TagList.push_back(std::move(rec));
   };
   // Tags whose form depends on the movie's version learn it before they read themselves.
-  auto prepare = [this](TSWFObject& tag) {
-    if (auto* place = dynamic_cast<TSWFPlaceObject2*>(&tag)) place->SWFVersion = Version();
-  };
+  auto prepare = [this](TSWFObject& tag) { tag.SetSWFVersion(Version()); };
   TSWFXMLReadResult result = ReadSWFXML(node, *this, readHeader, XMLSettings(), add, prepare, &headers);
   xmlErrors_ = std::move(result.Errors);
   xmlErrorReasons_ = std::move(result.Reasons);

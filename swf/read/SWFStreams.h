@@ -1,6 +1,6 @@
 // The SWF reader: opens a plain ("FWS") or zlib-compressed ("CWS") SWF file, frames its tags,
 // turns each into a tag object, and writes the tags back. Also the character-ID renumbering used
-// when the characters of one movie are imported into another, and two sample movies.
+// when the characters of one movie are imported into another.
 #pragma once
 
 #include <cstdint>
@@ -136,15 +136,11 @@ struct TCharacterIdField {
   bool IsDefinition;
   std::uint16_t Id;
 };
-// The character ID fields of a tag body, in body order. A body that cannot be walked to its end
-// gives the fields found before the problem and the problem's text in *error.
+// The character ID fields of a tag body of a file of the given version, in body order. Modelled
+// tags are read into their class, which reports its IDs; the tags kept as bytes are walked. A body
+// that cannot be read or walked to its end gives the fields found before the problem (for a
+// modelled tag, only an ID in front) and the problem's text in *error.
 std::vector<TCharacterIdField> FindCharacterIds(std::uint16_t code, const std::uint8_t* body, std::size_t size,
-                                                std::string* error = nullptr);
-
-// A small valid movie: 550 x 400 pixels, 24 fps, a background colour, one ShowFrame and End.
-std::vector<std::uint8_t> MakeSampleMovie(bool compressed = false);
-// An uncompressed movie of about `bytes` bytes made of shape-like and lossless-bitmap-like tags
-// (raw bodies with the right framing, one per frame), for measuring reading speed.
-std::vector<std::uint8_t> MakeLargeSampleMovie(std::uint64_t bytes, bool compressed = false);
+                                                std::string* error = nullptr, std::uint8_t version = 8);
 
 }  // namespace glint

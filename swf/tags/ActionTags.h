@@ -44,6 +44,10 @@ class TSWFDoInitAction : public TSWFDoAction {
  public:
   TSWFDoInitAction() : TSWFDoAction(59) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&SpriteID, false});
+    return true;
+  }
   // 6, or more when the actions need it.
   std::uint8_t MinVersion() const override;
   void ReadFromStream(TBitsEngine& be) override;

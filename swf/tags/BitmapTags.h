@@ -32,6 +32,10 @@ class TSWFImageTag : public TSWFDataObject {
  public:
   explicit TSWFImageTag(std::uint16_t tagCode) : TSWFDataObject(tagCode) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&CharacterId, true});
+    return true;
+  }
 
   std::uint16_t CharacterId = 0;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "swf/tags/SWFObject.h"
+#include "swf/tags/TagTable.h"
 
 namespace glint {
 
@@ -96,6 +97,11 @@ class TSWFExportAssets : public TSWFObject {
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   // Replaces the ID of an asset of the same name (compared without regard to case), else appends.
   void AddAsset(const std::string& name, std::uint16_t id);
+  // Exported assets refer to characters; imported ones define them.
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    for (auto& asset : Assets) ids.push_back({&asset.CharacterId, TagCode != TTagCode::ExportAssets});
+    return true;
+  }
 
   std::vector<TSWFAsset> Assets;
 
@@ -196,6 +202,10 @@ class TSWFDefineScalingGrid : public TSWFObject {
  public:
   TSWFDefineScalingGrid() : TSWFObject(78) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&CharacterId, false});
+    return true;
+  }
   std::uint8_t MinVersion() const override { return 8; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;

@@ -25,12 +25,18 @@ class TSWFBasedPlaceObject : public TSWFObject {
  public:
   void Assign(const TBasedSWFObject& source) override;
   virtual void SetCharacterId(std::uint16_t id) { CharacterId = id; }
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    if (PlacesCharacter()) ids.push_back({&CharacterId, false});
+    return true;
+  }
 
   std::uint16_t CharacterId = 0;
   std::uint16_t Depth = 0;
 
  protected:
   explicit TSWFBasedPlaceObject(std::uint16_t code) : TSWFObject(code) {}
+  // Whether the body holds CharacterId.
+  virtual bool PlacesCharacter() const { return true; }
 };
 
 // PlaceObject (4): character, depth, matrix, and an optional colour transform without alpha.
@@ -131,6 +137,7 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   // Stores the ID and sets HasCharacter.
   void SetCharacterId(std::uint16_t id) override;
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
 
   TSWFClipActions& ClipActions();
   TSWFColorTransform& ColorTransform();  // created with HasAlpha set
@@ -164,6 +171,7 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
   // The XML of PlaceObject2 without the closing children, for PlaceObject3 to add to.
   void WritePlaceXML(TXMLNode& node, TXMLReadWriteSettings& settings, bool withClipActions);
   void ReadPlaceXML(TXMLNode& node, TXMLReadWriteSettings& settings);
+  bool PlacesCharacter() const override { return HasCharacter; }
   // Hooks of PlaceObject3, in the order the body uses them.
   virtual void ReadExtraFlags(TBitsEngine& /*be*/) {}
   virtual void ReadExtraFields(TBitsEngine& /*be*/) {}
@@ -246,6 +254,10 @@ class TSWFRemoveObject : public TSWFObject {
   void Assign(const TBasedSWFObject& source) override;
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&CharacterId, false});
+    return true;
+  }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
 

@@ -1,4 +1,5 @@
 #include "swf/tags/FontTags.h"
+#include "swf/tags/TagTable.h"
 
 #include <string>
 
@@ -160,7 +161,7 @@ void TSWFDefineFontInfo2::Assign(const TBasedSWFObject& source) {
 }
 
 void TSWFDefineFontInfo::WriteTagBody(TBitsEngine& be) {
-  const bool info2 = TagCode == 62;
+  const bool info2 = TagCode == TTagCode::DefineFontInfo2;
   const bool wide = WideCodes || info2;
   be.WriteWord(FontId);
   WriteFontName(be, FontName, info2 || SWFVersion >= 6);
@@ -170,7 +171,7 @@ void TSWFDefineFontInfo::WriteTagBody(TBitsEngine& be) {
 }
 
 void TSWFDefineFontInfo::ReadFromStream(TBitsEngine& be) {
-  const bool info2 = TagCode == 62;
+  const bool info2 = TagCode == TTagCode::DefineFontInfo2;
   FontId = be.ReadWord();
   FontName = ReadFontName(be, info2 || SWFVersion >= 6);
   std::uint8_t flags = be.ReadByte();
@@ -230,7 +231,7 @@ void TSWFDefineFont2::WriteTagBody(TBitsEngine& be) {
   be.WriteByte(static_cast<std::uint8_t>(layout << 7 | ShiftJIS << 6 | SmallText << 5 | (ANSI || n == 0) << 4 |
                                          WideOffsets << 3 | WideCodes << 2 | Italic << 1 | Bold));
   be.WriteByte(LanguageCode);
-  WriteFontName(be, FontName, SWFVersion >= 6 || TagCode == 75);
+  WriteFontName(be, FontName, SWFVersion >= 6 || TagCode == TTagCode::DefineFont3);
   be.WriteWord(static_cast<std::uint16_t>(n));
   auto writeOffset = [&](std::uint64_t offset) {
     if (WideOffsets) be.WriteDWord(static_cast<std::uint32_t>(offset));
@@ -270,7 +271,7 @@ void TSWFDefineFont2::ReadFromStream(TBitsEngine& outer) {
   Italic = flags & 0x02;
   Bold = flags & 0x01;
   LanguageCode = be.ReadByte();
-  FontName = ReadFontName(be, SWFVersion >= 6 || TagCode == 75);
+  FontName = ReadFontName(be, SWFVersion >= 6 || TagCode == TTagCode::DefineFont3);
   const std::size_t n = be.ReadWord();
   const std::size_t offsetSize = WideOffsets ? 4 : 2;
   GlyphShapes.clear();

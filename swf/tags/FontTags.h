@@ -28,6 +28,10 @@ class TSWFDefineFont : public TSWFObject {
  public:
   TSWFDefineFont() : TSWFObject(10) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&FontId, true});
+    return true;
+  }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
 
@@ -42,6 +46,11 @@ class TSWFDefineFontInfo : public TSWFObject {
  public:
   TSWFDefineFontInfo() : TSWFObject(13) {}
   void Assign(const TBasedSWFObject& source) override;
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&FontId, false});
+    return true;
+  }
   // Codes fill the rest of the body (one per glyph of the font it describes).
   void ReadFromStream(TBitsEngine& be) override;
   // Throws ESWFRangeError for a code above 255 without WideCodes.
@@ -80,6 +89,7 @@ class TSWFDefineFont2 : public TSWFDefineFont {
  public:
   TSWFDefineFont2() : TSWFDefineFont(48) {}
   void Assign(const TBasedSWFObject& source) override;
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
   std::uint8_t MinVersion() const override { return 3; }
   // Reads what the body holds: the code table from its stored offset, the layout parts only as far as
   // the body goes (older files end after the advances). Counts and offsets are checked against it.
@@ -130,6 +140,10 @@ class TSWFDefineFontAlignZones : public TSWFObject {
  public:
   TSWFDefineFontAlignZones() : TSWFObject(73) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&FontId, false});
+    return true;
+  }
   std::uint8_t MinVersion() const override { return 8; }
   void ReadFromStream(TBitsEngine& be) override;
   // Throws ESWFRangeError for a zone record of more than 255 entries.
@@ -145,6 +159,10 @@ class TSWFCSMTextSettings : public TSWFObject {
  public:
   TSWFCSMTextSettings() : TSWFObject(74) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&TextId, false});
+    return true;
+  }
   std::uint8_t MinVersion() const override { return 8; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;

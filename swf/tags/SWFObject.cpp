@@ -1,4 +1,5 @@
 #include "swf/tags/SWFObject.h"
+#include "swf/tags/TagTable.h"
 
 #include "swf/core/SWFStream.h"
 
@@ -10,7 +11,7 @@ void TSWFObject::Assign(const TBasedSWFObject& source) {
 
 void TSWFObject::WriteToStream(TBitsEngine& be) {
   be.FlushLastByte(true);
-  if (TagCode == 0 || TagCode == 1) {
+  if (TagCode == TTagCode::End || TagCode == TTagCode::ShowFrame) {
     BodySize = 0;
     WriteTagHeader(be.Stream(), TagCode, 0);
     return;

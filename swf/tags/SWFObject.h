@@ -9,11 +9,11 @@
 
 #include "swf/core/BitsEngine.h"
 #include "swf/core/SWFRecords.h"
-#include "swf/xml/XMLSettings.h"
 
 namespace glint {
 
 class TXMLNode;
+class TXMLReadWriteSettings;
 
 class TBasedSWFObject {
  public:
@@ -30,6 +30,17 @@ class TBasedSWFObject {
   virtual std::uint8_t MinVersion() const { return 1; }
   virtual void WriteToStream(TBitsEngine& be) = 0;
   virtual void ReadFromXML(TXMLNode& /*node*/, TXMLReadWriteSettings& /*settings*/) {}
+  // The SWF version of the file the object is read from or written into. The reader tells every tag
+  // before its body is read, the movie tells every object before anything is written, so that
+  // version-dependent encodings (8-bit code page or UTF-8 strings, clip-event flag width) match the
+  // header. Objects without such encodings ignore it.
+  virtual void SetSWFVersion(std::uint8_t /*version*/) {}
+};
+
+// A character ID held by a tag: its own (a definition) or one it refers to.
+struct TCharacterIdSlot {
+  std::uint16_t* Id;  // the field inside the tag object
+  bool IsDefinition;
 };
 
 class TSWFObject : public TBasedSWFObject {
@@ -45,6 +56,20 @@ class TSWFObject : public TBasedSWFObject {
   virtual void ReadFromStream(TBitsEngine& /*be*/) {}
   virtual void WriteTagBody(TBitsEngine& /*be*/) {}
   virtual void WriteToXML(TXMLNode& /*node*/, TXMLReadWriteSettings& /*settings*/) {}
+
+  // The character IDs this tag defines and refers to, in the order the body holds them, as
+  // pointers to its fields: read through them to list the IDs, write through them to renumber.
+  // Leave out fields the body does not hold (a placement without character, a text record without
+  // font). Returns true when the class reports its IDs this way; the default, false, means the tag
+  // is kept as bytes and its IDs are found by walking the body (FindCharacterIds in swf/read).
+  // A tag class that holds character IDs overrides it, e.g.
+  //   bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+  //     ids.push_back({&CharacterId, true});
+  //     if (HasFont) ids.push_back({&FontId, false});
+  //     return true;
+  //   }
+  // The slots stay valid until the object is changed.
+  virtual bool CharacterIds(std::vector<TCharacterIdSlot>& /*ids*/) { return false; }
 
   // The tag encoded as it would be written (header and body).
   std::vector<std::uint8_t> ToBytes();

@@ -158,6 +158,7 @@ class TSWFLineStyle2 : public TSWFLineStyle {
   // type differs, with HasAlpha on and FillStyleType = type; HasFillFlag is not changed.
   TSWFFillStyle* GetFillStyle(int type);
   const TSWFFillStyle* FillStyle() const { return fill_.get(); }
+  TSWFFillStyle* FillStyle() { return fill_.get(); }
 
   bool HasFillFlag = false;
   std::uint8_t StartCapStyle = 0;  // 0 round, 1 none, 2 square

@@ -28,6 +28,37 @@ TShapeStyleFormat TSWFDefineShape::StyleFormat() const {
   return fmt;
 }
 
+namespace {
+
+void AddFillBitmap(TSWFFillStyle* fill, std::vector<TCharacterIdSlot>& ids) {
+  if (auto* image = dynamic_cast<TSWFImageFill*>(fill)) ids.push_back({&image->BitmapId, false});
+}
+
+void AddStyleBitmaps(const TSWFFillStyleList& fills, const TSWFLineStyleList& lines,
+                     std::vector<TCharacterIdSlot>& ids) {
+  for (const auto& fill : fills) AddFillBitmap(fill.get(), ids);
+  for (const auto& line : lines)
+    if (auto* line2 = dynamic_cast<TSWFLineStyle2*>(line.get()); line2 && line2->HasFillFlag)
+      AddFillBitmap(line2->FillStyle(), ids);
+}
+
+}  // namespace
+
+bool TSWFDefineShape::CharacterIds(std::vector<TCharacterIdSlot>& ids) {
+  ids.push_back({&CharacterId, true});
+  AddStyleBitmaps(FillStyles, LineStyles, ids);
+  static const TSWFFillStyleList kNoFills;
+  static const TSWFLineStyleList kNoLines;
+  for (const auto& record : Edges) {
+    auto* change = dynamic_cast<TSWFStyleChangeRecord*>(record.get());
+    if (!change || !change->StateNewStyles) continue;
+    const TSWFFillStyleList* fills = change->NewFillStylesIfAny();
+    const TSWFLineStyleList* lines = change->NewLineStylesIfAny();
+    AddStyleBitmaps(fills ? *fills : kNoFills, lines ? *lines : kNoLines, ids);
+  }
+  return true;
+}
+
 void TSWFDefineShape::Assign(const TBasedSWFObject& source) {
   TSWFObject::Assign(source);
   auto* s = dynamic_cast<const TSWFDefineShape*>(&source);

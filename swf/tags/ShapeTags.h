@@ -12,6 +12,8 @@ class TSWFDefineShape : public TSWFObject {
   TSWFDefineShape() : TSWFDefineShape(2, false) {}
 
   void Assign(const TBasedSWFObject& source) override;
+  // Its own ID, then the bitmaps of its fill styles (line fills and new styles included).
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override;
   // Follows the tag code: 1, 2, 3 or 8 for DefineShape, DefineShape2, 3 and 4.
   std::uint8_t MinVersion() const override;
   void ReadFromStream(TBitsEngine& be) override;

@@ -88,6 +88,13 @@ void TSWFDefineText::Assign(const TBasedSWFObject& source) {
   for (const auto& r : s->TextRecords) AddTextRecord().Assign(*r);
 }
 
+bool TSWFDefineText::CharacterIds(std::vector<TCharacterIdSlot>& ids) {
+  ids.push_back({&CharacterId, true});
+  for (auto& record : TextRecords)
+    if (record->HasFont) ids.push_back({&record->FontID, false});
+  return true;
+}
+
 void TSWFDefineText::WriteTagBody(TBitsEngine& be) {
   for (const auto& r : TextRecords)
     for (const auto& g : r->GlyphEntries) {

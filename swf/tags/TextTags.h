@@ -47,6 +47,7 @@ class TSWFDefineText : public TSWFObject {
  public:
   TSWFDefineText() : TSWFObject(11) {}
   void Assign(const TBasedSWFObject& source) override;
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override;
   // Records until the end byte; counts are checked against the body.
   void ReadFromStream(TBitsEngine& be) override;
   // GlyphBits and AdvanceBits are raised to what the entries need. A record of more than 255 glyphs
@@ -77,6 +78,12 @@ class TSWFDefineEditText : public TSWFObject {
  public:
   TSWFDefineEditText() : TSWFObject(37) {}
   void Assign(const TBasedSWFObject& source) override;
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
+  bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
+    ids.push_back({&CharacterId, true});
+    if (HasFont) ids.push_back({&FontID, false});
+    return true;
+  }
   std::uint8_t MinVersion() const override { return AutoSize ? 6 : 4; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;

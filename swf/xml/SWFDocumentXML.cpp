@@ -64,9 +64,10 @@ namespace {
 // Reads the element into a new object of the tag's class and compares the bodies; the reason
 // when they differ or the element does not read.
 std::string CheckRoundTrip(TXMLNode& node, TSWFObject& tag, const std::vector<std::uint8_t>& body,
-                           TXMLReadWriteSettings& settings) {
+                           TXMLReadWriteSettings& settings, std::uint8_t version) {
   std::unique_ptr<TSWFObject> copy = CreateTagObject(tag.TagCode);
   if (!copy || dynamic_cast<TSWFRawBodyTag*>(copy.get())) return "it has no XML form";
+  if (version != 0) copy->SetSWFVersion(version);
   if (auto* place = dynamic_cast<TSWFPlaceObject2*>(&tag))
     if (auto* copied = dynamic_cast<TSWFPlaceObject2*>(copy.get())) copied->SWFVersion = place->SWFVersion;
   try {
@@ -97,14 +98,14 @@ TXMLNode WriteRawTagXML(TXMLNode& parent, std::uint16_t code, std::span<const st
 
 }  // namespace
 
-TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings) {
+TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings, std::uint8_t version) {
   TXMLNode node = parent.AddChild(XMLTagName(tag));
   tag.WriteToXML(node, settings);
   if (dynamic_cast<TSWFRawBodyTag*>(&tag) != nullptr) return node;
   // Every typed element is read back at once: a tag whose XML would not give back its bytes
   // (fields the form does not carry, unused bits, a class without a form yet) is written raw.
   std::vector<std::uint8_t> body = EncodeTagBody(tag);
-  std::string why = CheckRoundTrip(node, tag, body, settings);
+  std::string why = CheckRoundTrip(node, tag, body, settings, version);
   if (why.empty()) return node;
   pugi::xml_node native = node.Native();
   native.parent().insert_child_before(pugi::node_comment, native)
@@ -132,7 +133,7 @@ TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector
     if (!tags[i]) continue;
     const TXMLHeaderForm header = i < headers.size() ? headers[i] : TXMLHeaderForm::Usual;
     if (header == TXMLHeaderForm::Usual) {
-      WriteTagXML(swf, *tags[i], settings);
+      WriteTagXML(swf, *tags[i], settings, stream.Version());
       continue;
     }
     swf.Native().append_child(pugi::node_comment).set_value(
@@ -206,7 +207,7 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
       if (!tag) XMLFail(child, "unknown tag");
       if (prepare) prepare(*tag);
       tag->ReadFromXML(child, settings);
-      if (tag->TagCode == 1) stream.SetFrameCount(static_cast<std::uint16_t>(stream.FrameCount() + 1));
+      if (tag->TagCode == TTagCode::ShowFrame) stream.SetFrameCount(static_cast<std::uint16_t>(stream.FrameCount() + 1));
       TXMLHeaderForm header = TXMLHeaderForm::Usual;
       if (auto form = child.FindAttribute("Header")) {
         if (*form == "Long") header = TXMLHeaderForm::Long;

@@ -31,7 +31,10 @@ int XMLTagCode(std::string_view name);
 std::unique_ptr<TSWFObject> CreateTagFromXMLName(std::string_view name);
 
 // Adds the tag's element to parent and lets the tag fill it.
-TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings);
+// The element is read back at once; a tag whose element would not give back its body is written in
+// the raw form instead, after a comment saying why. `version` is the movie's (0: unknown), which
+// the tags whose form depends on it learn before they read the element back.
+TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings, std::uint8_t version = 0);
 
 // The header a tag had in its file when that is not the usual one for its body: the long form for
 // a body under 63 bytes, or the short form for a code that usually takes the long one. Such a tag

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -105,6 +106,40 @@ TEST(BitsEngine, FixedPointConversions) {
   EXPECT_FLOAT_EQ(Fixed8ToFloat(0x0C00), 12.0f);
   EXPECT_FLOAT_EQ(Fixed8ToFloat(0xFF80), 255.5f);
 }
+
+TEST(BitsEngine, TwipsRoundHalfToEvenAndRefuseWhatDoesNotFit) {
+  const std::pair<double, std::int32_t> fits[] = {{0.5, 0}, {1.5, 2}, {-2.5, -2}, {2.4999, 2},
+                                                  {2147483647.0, INT32_MAX}, {-2147483648.0, INT32_MIN}};
+  for (const auto& [v, twips] : fits) EXPECT_EQ(RoundToTwips(v), twips) << v;
+  const double refused[] = {2147483648.0, -2147483649.0, 1e300, std::nan(""), INFINITY, -INFINITY};
+  for (double v : refused) EXPECT_THROW(RoundToTwips(v, "x"), ESWFRangeError) << v;
+}
+
+#ifndef NDEBUG
+TEST(BitsEngineDeathTest, AWriterLeftWithPendingBitsAsserts) {
+  EXPECT_DEATH(
+      {
+        TMemoryStream s;
+        TBitsEngine be(s);
+        be.WriteBits(5, 3);
+      },
+      "not flushed");
+  // Flushed, read part-way, or unwound by an exception: no complaint.
+  TMemoryStream s(Bytes{0xFF});
+  {
+    TBitsEngine be(s);
+    be.ReadBits(3);
+  }
+  EXPECT_THROW(
+      {
+        TMemoryStream out;
+        TBitsEngine be(out);
+        be.WriteBits(1, 1);
+        throw ESWFRangeError("x");
+      },
+      ESWFRangeError);
+}
+#endif
 
 TEST(BitsEngine, StringReaders) {
   TMemoryStream s(Bytes{'a', 'b', 0, 'c', 'd', 'x'});

@@ -18,16 +18,18 @@ using Bytes = std::vector<std::uint8_t>;
 // Reads a whole tag (header and body) the way the SWF reader does: header consumed, BodySize set,
 // the engine limited to the body.
 std::unique_ptr<TSWFObject> ReadTag(const Bytes& bytes) {
-  TMemoryStream s(bytes);
+  const std::vector<test::TTagBytes> tags = test::SplitTags(bytes);
+  if (tags.size() != 1) {
+    ADD_FAILURE() << "not one whole tag";
+    return CreateTagObject(0);
+  }
+  TMemoryStream s(tags[0].Body);
   TBitsEngine be(s);
-  std::uint16_t word = be.ReadWord();
-  std::uint32_t length = word & 63;
-  if (length == 63) length = be.ReadDWord();
-  auto tag = CreateTagObject(word >> 6);
-  tag->BodySize = length;
-  TReadLimitScope limit(be, be.Position() + length);
+  auto tag = CreateTagObject(tags[0].Code);
+  tag->BodySize = static_cast<std::uint32_t>(tags[0].Body.size());
+  TReadLimitScope limit(be, tags[0].Body.size());
   tag->ReadFromStream(be);
-  EXPECT_EQ(be.BytesLeft(), 0u) << "unread body bytes of " << TagName(word >> 6);
+  EXPECT_EQ(be.BytesLeft(), 0u) << "unread body bytes of " << TagName(tags[0].Code);
   return tag;
 }
 

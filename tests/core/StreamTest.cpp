@@ -93,6 +93,49 @@ TEST(TagFraming, ShortAndLongHeaders) {
   EXPECT_EQ(TSWFEnd().ToBytes(), (Bytes{0x00, 0x00}));
 }
 
+TEST(TagFraming, ReadTagHeaderTellsWholeCutAndOverlongTags) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    TTagHeaderStatus status;
+    std::uint16_t code;
+    std::uint32_t length;
+    bool isLong;
+  };
+  const Case cases[] = {
+      {"short", {0x43, 0x00, 1, 2, 3}, TTagHeaderStatus::Ok, 1, 3, false},
+      {"long for a short body", {0x3F, 0x03, 2, 0, 0, 0, 7, 8}, TTagHeaderStatus::Ok, 12, 2, true},
+      {"empty body at the end", {0x00, 0x00}, TTagHeaderStatus::Ok, 0, 0, false},
+      {"one stray byte", {0x40}, TTagHeaderStatus::Cut, 0, 0, false},
+      {"long header cut", {0x3F, 0x03, 2, 0}, TTagHeaderStatus::Cut, 12, 0, true},
+      {"body past the end", {0x05, 0x03, 1, 2}, TTagHeaderStatus::BodyPastEnd, 12, 5, false},
+      {"long body past the end", {0x3F, 0x03, 0xFF, 0xFF, 0xFF, 0xFF}, TTagHeaderStatus::BodyPastEnd, 12,
+       0xFFFFFFFF, true},
+  };
+  for (const Case& c : cases) {
+    TTagHeader h;
+    EXPECT_EQ(ReadTagHeader(c.bytes.data(), c.bytes.size(), h), c.status) << c.name;
+    EXPECT_EQ(h.Code, c.code) << c.name;
+    if (c.status != TTagHeaderStatus::Cut) {
+      EXPECT_EQ(h.Length, c.length) << c.name;
+      EXPECT_EQ(h.IsLong, c.isLong) << c.name;
+    }
+  }
+  // What the writer writes, in either form, reads back.
+  for (bool longForm : {false, true}) {
+    TMemoryStream out;
+    WriteTagHeader(out, 43, 10, longForm);
+    TTagHeader h;
+    out.Bytes().resize(out.Bytes().size() + 10);
+    ASSERT_EQ(ReadTagHeader(out.Data(), out.Size(), h), TTagHeaderStatus::Ok);
+    EXPECT_EQ(h.Code, 43);
+    EXPECT_EQ(h.Length, 10u);
+    EXPECT_EQ(h.IsLong, longForm);
+  }
+  TMemoryStream out;
+  EXPECT_THROW(WriteTagHeader(out, 43, 63, false), ESWFRangeError);
+}
+
 TEST(TagFraming, WriteTagFromAPositionDeclaresWhatItCopies) {
   TMemoryStream body(Bytes{1, 2, 3, 4, 5});
   body.SetPosition(2);

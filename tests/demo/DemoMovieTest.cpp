@@ -41,22 +41,10 @@ TEST(DemoMovie, DefaultMovieHasTheFrameRateVersionAndBackground) {
 // The tag codes of a plain movie, in order, from the tag headers; -1 at the end when the tags do not
 // end exactly at the end of the file.
 std::vector<int> TagCodes(const Bytes& movie) {
+  std::string problem;
   std::vector<int> codes;
-  std::size_t pos = kHeaderSize;
-  while (pos + 2 <= movie.size()) {
-    const int head = movie[pos] | (movie[pos + 1] << 8);
-    std::size_t length = head & 0x3F;
-    pos += 2;
-    if (length == 0x3F) {
-      if (pos + 4 > movie.size()) break;
-      length = movie[pos] | (movie[pos + 1] << 8) | (movie[pos + 2] << 16) | (std::size_t{movie[pos + 3]} << 24);
-      pos += 4;
-    }
-    codes.push_back(head >> 6);
-    pos += length;
-    if (head >> 6 == 0) break;
-  }
-  if (pos != movie.size()) codes.push_back(-1);
+  for (const test::TTagBytes& tag : test::SplitTags(movie, kHeaderSize, &problem)) codes.push_back(tag.Code);
+  if (!problem.empty()) codes.push_back(-1);
   return codes;
 }
 

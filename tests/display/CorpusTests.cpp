@@ -54,26 +54,16 @@ Bytes LoadMovie(const std::filesystem::path& path, std::uint8_t& version) {
   return out;
 }
 
-// Calls `visit` with the code and body of every tag up to `end`, inside sprites too.
-void WalkTags(TBitsEngine& be, std::uint64_t end,
-              const std::function<void(std::uint16_t, const Bytes&)>& visit) {
-  while (be.Position() + 2 <= end) {
-    const std::uint16_t word = be.ReadWord();
-    std::uint32_t length = word & 0x3F;
-    if (length == 0x3F) length = be.ReadDWord();
-    const std::uint16_t code = word >> 6;
-    const std::uint64_t bodyEnd = be.Position() + length;
-    if (bodyEnd > end) return;
-    if (code == 39) {
-      be.Skip(4);
-      WalkTags(be, bodyEnd, visit);
+// Calls `visit` with the code and body of every tag from `start` to End, inside sprites too.
+void WalkTags(const Bytes& bytes, std::size_t start, const std::function<void(std::uint16_t, const Bytes&)>& visit) {
+  std::string problem;  // a cut last tag ends the walk
+  for (const test::TTagBytes& tag : test::SplitTags(bytes, start, &problem)) {
+    if (tag.Code == TTagCode::DefineSprite) {
+      if (tag.Body.size() >= 4) WalkTags(tag.Body, 4, visit);
     } else {
-      Bytes body(length);
-      be.ReadBytes(body.data(), length);
-      visit(code, body);
+      visit(tag.Code, tag.Body);
     }
-    if (be.Position() < bodyEnd) be.Skip(bodyEnd - be.Position());
-    if (code == 0) return;
+    if (tag.Code == TTagCode::End) return;
   }
 }
 
@@ -93,14 +83,12 @@ TEST(DisplayCorpus, PlacementsInMovies) {
     be.Skip(8);
     be.ReadRect();
     be.Skip(4);
-    WalkTags(be, movie.size(), [&](std::uint16_t code, const Bytes& body) {
+    WalkTags(movie, static_cast<std::size_t>(be.Position()), [&](std::uint16_t code, const Bytes& body) {
       if (code != 4 && code != 5 && code != 26 && code != 28 && code != 70) return;
       auto tag = CreateTagObject(code);
+      tag->SetSWFVersion(version);
       auto* po = dynamic_cast<TSWFPlaceObject2*>(tag.get());
-      if (po) {
-        po->SWFVersion = version;
-        po->ParseActions = true;
-      }
+      if (po) po->ParseActions = true;
       try {
         test::ReadBody(*tag, body);
       } catch (const ESWFFormatError& e) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "swf/core/SWFStream.h"
 #include "swf/tags/DisplayListTags.h"
 #include "swf/tags/SWFObject.h"
@@ -20,19 +21,17 @@ void FillEveryFilter(TSWFFilterList& list);
 // Reads one framed tag (header and body) the way the SWF reader does: the object comes from the
 // tag table, knows the file's version, and reads within its body. The whole input must be the tag.
 inline std::unique_ptr<TSWFObject> ReadTag(const Bytes& bytes, std::uint8_t swfVersion, bool parseActions = true) {
-  TMemoryStream ms(bytes);
+  std::string problem;
+  const std::vector<TTagBytes> tags = SplitTags(bytes, 0, &problem);
+  if (!problem.empty() || tags.size() != 1) throw ESWFFormatError("test: not one whole tag: " + problem);
+  auto tag = CreateTagObject(tags[0].Code);
+  tag->SetSWFVersion(swfVersion);
+  if (auto* po = dynamic_cast<TSWFPlaceObject2*>(tag.get())) po->ParseActions = parseActions;
+  TMemoryStream ms(tags[0].Body);
   TBitsEngine be(ms);
-  const std::uint16_t word = be.ReadWord();
-  std::uint32_t length = word & 0x3F;
-  if (length == 0x3F) length = be.ReadDWord();
-  auto tag = CreateTagObject(static_cast<std::uint16_t>(word >> 6));
-  if (auto* po = dynamic_cast<TSWFPlaceObject2*>(tag.get())) {
-    po->SWFVersion = swfVersion;
-    po->ParseActions = parseActions;
-  }
-  tag->BodySize = length;
+  tag->BodySize = static_cast<std::uint32_t>(tags[0].Body.size());
   {
-    TReadLimitScope limit(be, be.Position() + length);
+    TReadLimitScope limit(be, tags[0].Body.size());
     tag->ReadFromStream(be);
   }
   if (be.BytesLeft() != 0) throw ESWFFormatError("test: tag body not consumed");

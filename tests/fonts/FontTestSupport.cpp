@@ -4,29 +4,6 @@
 
 namespace glint::test {
 
-std::vector<TTagBytes> SplitTags(const std::vector<std::uint8_t>& bytes, std::size_t pos) {
-  std::vector<TTagBytes> tags;
-  while (pos + 2 <= bytes.size()) {
-    std::uint16_t word = static_cast<std::uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
-    pos += 2;
-    std::uint32_t length = word & 63;
-    if (length == 63) {
-      if (bytes.size() - pos < 4) break;
-      length = bytes[pos] | (bytes[pos + 1] << 8) | (bytes[pos + 2] << 16) | (static_cast<std::uint32_t>(bytes[pos + 3]) << 24);
-      pos += 4;
-    }
-    if (bytes.size() - pos < length) {
-      ADD_FAILURE() << "tag " << (word >> 6) << " runs past the end";
-      break;
-    }
-    tags.push_back({static_cast<std::uint16_t>(word >> 6),
-                    std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                                              bytes.begin() + static_cast<std::ptrdiff_t>(pos + length))});
-    pos += length;
-  }
-  return tags;
-}
-
 std::vector<TTagBytes> BodyTags(TFlashMovie& movie) { return SplitTags(movie.GetBodyStream().Bytes()); }
 
 const TTagBytes& FindTag(const std::vector<TTagBytes>& tags, std::uint16_t code, int nth) {

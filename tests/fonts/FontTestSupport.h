@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "movie/FlashObjects.h"
+#include "support/TestSupport.h"
 #include "swf/tags/SWFObjects.h"
 
 namespace glint::test {
 
-struct TTagBytes {
-  std::uint16_t Code = 0;
-  std::vector<std::uint8_t> Body;
-};
-
-// Splits framed tags starting at `pos`.
-std::vector<TTagBytes> SplitTags(const std::vector<std::uint8_t>& bytes, std::size_t pos = 0);
 // The tags of the movie's current body.
 std::vector<TTagBytes> BodyTags(TFlashMovie& movie);
 // The first tag of that code, or a failure.

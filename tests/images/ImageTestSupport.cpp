@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/Streams.h"
+#include "support/TestSupport.h"
 #include "swf/core/SWFTools.h"
 #include "swf/tags/TagTable.h"
 
@@ -29,18 +30,14 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 std::vector<std::unique_ptr<TSWFObject>> ReadTags(const Bytes& bytes) {
-  TMemoryStream stream(bytes);
-  TBitsEngine be(stream);
   std::vector<std::unique_ptr<TSWFObject>> tags;
-  while (be.BytesLeft() > 0) {
-    std::uint16_t codeAndLength = be.ReadWord();
-    std::uint32_t bodySize = codeAndLength & 63;
-    if (bodySize == 63) bodySize = be.ReadDWord();
-    tags.push_back(CreateTagObject(codeAndLength >> 6));
-    tags.back()->BodySize = bodySize;
-    TReadLimitScope body(be, be.Position() + bodySize);
+  for (const TTagBytes& tag : SplitTags(bytes)) {
+    TMemoryStream stream(tag.Body);
+    TBitsEngine be(stream);
+    tags.push_back(CreateTagObject(tag.Code));
+    tags.back()->BodySize = static_cast<std::uint32_t>(tag.Body.size());
+    TReadLimitScope body(be, tag.Body.size());
     tags.back()->ReadFromStream(be);
-    be.Skip(be.BytesLeft());
   }
   return tags;
 }

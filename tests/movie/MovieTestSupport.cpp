@@ -9,42 +9,6 @@ namespace glint::test {
 
 int TFrameProbe::Alive = 0;
 
-std::vector<TTagBytes> SplitTags(const std::vector<std::uint8_t>& bytes, std::size_t pos) {
-  std::vector<TTagBytes> tags;
-  while (pos < bytes.size()) {
-    if (bytes.size() - pos < 2) {
-      ADD_FAILURE() << "half a tag header at " << pos;
-      break;
-    }
-    std::uint16_t word = static_cast<std::uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
-    pos += 2;
-    std::uint32_t length = word & 63;
-    if (length == 63) {
-      if (bytes.size() - pos < 4) {
-        ADD_FAILURE() << "long tag header cut at " << pos;
-        break;
-      }
-      length = bytes[pos] | (bytes[pos + 1] << 8) | (bytes[pos + 2] << 16) | (static_cast<std::uint32_t>(bytes[pos + 3]) << 24);
-      pos += 4;
-    }
-    if (bytes.size() - pos < length) {
-      ADD_FAILURE() << "tag " << (word >> 6) << " of " << length << " bytes runs past the end";
-      break;
-    }
-    tags.push_back({static_cast<std::uint16_t>(word >> 6),
-                    std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                                              bytes.begin() + static_cast<std::ptrdiff_t>(pos + length))});
-    pos += length;
-  }
-  return tags;
-}
-
-std::vector<std::uint16_t> Codes(const std::vector<TTagBytes>& tags) {
-  std::vector<std::uint16_t> codes;
-  for (auto& t : tags) codes.push_back(t.Code);
-  return codes;
-}
-
 TParsedMovie ParseMovie(const std::vector<std::uint8_t>& file) {
   TParsedMovie m;
   if (file.size() < 8) {

@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "movie/FlashObjects.h"
+#include "support/TestSupport.h"
 
 namespace glint::test {
 
-struct TTagBytes {
-  std::uint16_t Code = 0;
-  std::vector<std::uint8_t> Body;
-};
-
-// Splits a sequence of framed tags; fails the test on a tag that runs past the end.
-std::vector<TTagBytes> SplitTags(const std::vector<std::uint8_t>& bytes, std::size_t start = 0);
-std::vector<std::uint16_t> Codes(const std::vector<TTagBytes>& tags);
 
 struct TParsedMovie {
   std::string Signature;

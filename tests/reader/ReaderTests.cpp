@@ -5,6 +5,7 @@
 
 #include "reader/SwfBytes.h"
 #include "support/TestSupport.h"
+#include "movie/SampleMovies.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/SWFObjects.h"
 
@@ -396,31 +397,22 @@ TEST(Reader, RenumberingReachesVetoedAndExcludedRecords) {
                             Tag(4, Cat({Word(10), Word(1), {0}})), Tag(4, Cat({Word(2), Word(1), {0}})), End()})));
 }
 
-TEST(Reader, CharacterIdFieldsOfWalkedTags) {
+TEST(Reader, CharacterIdFieldsOfTagsKeptAsBytes) {
   struct Case {
     const char* name;
     std::uint16_t code;
     Bytes body;
     std::vector<std::pair<std::size_t, bool>> fields;  // offset, is definition
   };
-  // DefineText: ID, RECT, MATRIX, glyph and advance bits, one record with font 9, one glyph.
-  Bytes text = Cat({Word(3), {0x00}, {0x00}, {0x04, 0x04}, {0x8D}, Word(9), {1, 2, 3}, Word(0), Word(240), {0x01, 0x12},
-                    {0x00}});
   // DefineButton2: ID, flags, action offset, one record for character 4, end.
   Bytes button = Cat({Word(8), {0x00}, Word(0), {0x01}, Word(4), Word(1), {0x00}, {0x00}, {0x00}});
   // DefineButtonSound: button 8, sound 6 with no options, three empty states.
   Bytes buttonSound = Cat({Word(8), Word(6), {0x00}, Word(0), Word(0), Word(0)});
-  // DefineEditText with a font: ID, RECT, flags (HasFont), font 9, height.
-  Bytes edit = Cat({Word(3), {0x00}, {0x01, 0x00}, Word(9), Word(240)});
-  // PlaceObject3 with a class name and a character.
-  Bytes place3 = Cat({{0x02, 0x08}, Word(1), {'C', 0}, Word(4)});
   const Case cases[] = {
-      {"DefineText", 11, text, {{0, true}, {7, false}}},
       {"DefineButton2", 34, button, {{0, true}, {6, false}}},
       {"DefineButtonSound", 17, buttonSound, {{0, false}, {2, false}, {5, false}, {7, false}, {9, false}}},
-      {"DefineEditText", 37, edit, {{0, true}, {5, false}}},
-      {"PlaceObject3", 70, place3, {{6, false}}},
-      {"ImportAssets2", 71, Cat({{'u', 0}, {1, 0}, Word(1), Word(3), {'n', 0}}), {{6, true}}},
+      {"DefineVideoStream", 60, Cat({Word(5), Bytes(8, 0)}), {{0, true}}},
+      {"VideoFrame", 61, Cat({Word(5), Word(0)}), {{0, false}}},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -430,12 +422,12 @@ TEST(Reader, CharacterIdFieldsOfWalkedTags) {
     for (const auto& f : fields) got.emplace_back(f.Offset, f.IsDefinition);
     EXPECT_EQ(got, c.fields) << c.name;
   }
-  // A fill style type outside the table stops the walk with an error, keeping what was found.
-  Bytes badShape = Cat({Word(2), {0x00}, {0x01, 0x11}});
+  // A modelled tag whose body its class cannot read gives the ID in front and the reason.
+  Bytes badShape = Cat({Word(2), {0x00}, {0x01, 0x11}, Bytes(8, 0)});
   std::string error;
   auto fields = FindCharacterIds(2, badShape.data(), badShape.size(), &error);
   EXPECT_EQ(fields.size(), 1u);
-  EXPECT_NE(error.find("fill style type 17"), std::string::npos);
+  EXPECT_NE(error.find("fill style type 17"), std::string::npos) << error;
 }
 
 TEST(Reader, RenumberingBeyondSixteenBitsIsRefused) {

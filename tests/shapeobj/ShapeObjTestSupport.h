@@ -17,41 +17,10 @@
 
 namespace glint::test {
 
-struct TTagBody {
-  std::uint16_t Code = 0;
-  std::vector<std::uint8_t> Body;
-};
+using TTagBody = TTagBytes;
 
 // The tags of the movie's body (MakeStream must have run).
-inline std::vector<TTagBody> BodyTags(TFlashMovie& movie) {
-  const std::vector<std::uint8_t>& b = movie.GetBodyStream().Bytes();
-  std::vector<TTagBody> tags;
-  std::size_t pos = 0;
-  while (pos + 2 <= b.size()) {
-    const std::uint16_t word = static_cast<std::uint16_t>(b[pos] | (b[pos + 1] << 8));
-    pos += 2;
-    std::size_t length = word & 0x3F;
-    if (length == 0x3F) {
-      if (pos + 4 > b.size()) break;
-      length = b[pos] | (b[pos + 1] << 8) | (b[pos + 2] << 16) | (std::size_t{b[pos + 3]} << 24);
-      pos += 4;
-    }
-    if (pos + length > b.size()) {
-      ADD_FAILURE() << "tag runs past the body";
-      break;
-    }
-    tags.push_back({static_cast<std::uint16_t>(word >> 6), {b.begin() + static_cast<std::ptrdiff_t>(pos),
-                                                           b.begin() + static_cast<std::ptrdiff_t>(pos + length)}});
-    pos += length;
-  }
-  return tags;
-}
-
-inline std::vector<std::uint16_t> Codes(const std::vector<TTagBody>& tags) {
-  std::vector<std::uint16_t> codes;
-  for (const auto& t : tags) codes.push_back(t.Code);
-  return codes;
-}
+inline std::vector<TTagBody> BodyTags(TFlashMovie& movie) { return SplitTags(movie.GetBodyStream().Bytes()); }
 
 // The tag read back as the SWF reader does (object from the tag table, reads bounded by the body).
 template <class T>

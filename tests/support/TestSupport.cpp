@@ -1,9 +1,13 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "swf/core/SWFStream.h"
 
 namespace glint::test {
 
@@ -37,6 +41,36 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 std::string CorpusDir() {
   std::filesystem::path dir = std::filesystem::path(GLINT_SOURCE_DIR) / ".." / "shared" / "corpus";
   return std::filesystem::is_directory(dir) ? std::filesystem::canonical(dir).string() : std::string();
+}
+
+std::vector<TTagBytes> SplitTags(const std::vector<std::uint8_t>& bytes, std::size_t pos, std::string* problem) {
+  std::vector<TTagBytes> tags;
+  while (pos < bytes.size()) {
+    TTagHeader header;
+    const TTagHeaderStatus status = ReadTagHeader(bytes.data() + pos, bytes.size() - pos, header);
+    if (status != TTagHeaderStatus::Ok) {
+      const std::string why = status == TTagHeaderStatus::Cut
+                                  ? "tag header cut at offset " + std::to_string(pos)
+                                  : "tag " + std::to_string(header.Code) + " of " + std::to_string(header.Length) +
+                                        " bytes at offset " + std::to_string(pos) + " runs past the end";
+      if (problem) *problem = why;
+      else ADD_FAILURE() << why;
+      break;
+    }
+    pos += header.Size();
+    tags.push_back({header.Code,
+                    std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                                              bytes.begin() + static_cast<std::ptrdiff_t>(pos + header.Length)),
+                    header.IsLong});
+    pos += header.Length;
+  }
+  return tags;
+}
+
+std::vector<std::uint16_t> Codes(const std::vector<TTagBytes>& tags) {
+  std::vector<std::uint16_t> codes;
+  for (const auto& t : tags) codes.push_back(t.Code);
+  return codes;
 }
 
 }  // namespace glint::test

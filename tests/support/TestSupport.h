@@ -37,4 +37,18 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 // The shared corpus folder beside the repository, or "" when it is absent (a plain clone).
 std::string CorpusDir();
 
+// One tag framed in a byte string.
+struct TTagBytes {
+  std::uint16_t Code = 0;
+  std::vector<std::uint8_t> Body;
+  bool IsLong = false;  // had the 6-byte header
+};
+// The tags framed in bytes[pos, end), read with the library's tag header reader. A cut header or a
+// body past the end adds a test failure and ends the list, unless `problem` is given: then it
+// receives the reason instead.
+std::vector<TTagBytes> SplitTags(const std::vector<std::uint8_t>& bytes, std::size_t pos = 0,
+                                 std::string* problem = nullptr);
+// The codes of the tags, in order.
+std::vector<std::uint16_t> Codes(const std::vector<TTagBytes>& tags);
+
 }  // namespace glint::test

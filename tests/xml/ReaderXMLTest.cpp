@@ -13,6 +13,7 @@
 
 #include "platform/Streams.h"
 #include "swf/read/SWFStreams.h"
+#include "swf/xml/XMLSettings.h"
 #include "swf/tags/SWFObjects.h"
 #include "swf/xml/XMLRecords.h"
 #include "support/TestSupport.h"

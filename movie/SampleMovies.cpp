@@ -1,5 +1,7 @@
 // Two generated movies: a minimal valid one for demos and smoke tests, and a large one made of
 // shape- and bitmap-sized tags for measuring reading speed.
+#include "movie/SampleMovies.h"
+
 #include <zlib.h>
 
 #include <random>
