@@ -1,9 +1,11 @@
 #include "swf/core/SWFStream.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "swf/tags/SWFObject.h"
 #include "swf/tags/TagTable.h"
@@ -135,36 +137,18 @@ void TBasedSWFStream::WriteHeader(TStream& target, int part) {
 
 namespace {
 
-// Deflates everything written to it into the target, in the zlib format.
-class TDeflater {
- public:
-  TDeflater(TStream& target) : target_(target) {
-    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw EStreamError("zlib: deflateInit failed");
-  }
-  ~TDeflater() { deflateEnd(&z_); }
-  TDeflater(const TDeflater&) = delete;
-  TDeflater& operator=(const TDeflater&) = delete;
-
-  void Feed(const std::uint8_t* data, std::size_t size, bool finish) {
-    z_.next_in = const_cast<std::uint8_t*>(data);
-    z_.avail_in = static_cast<uInt>(size);
-    int flush = finish ? Z_FINISH : Z_NO_FLUSH;
-    for (;;) {
-      z_.next_out = out_;
-      z_.avail_out = sizeof(out_);
-      int rc = deflate(&z_, flush);
-      if (rc == Z_STREAM_ERROR) throw EStreamError("zlib: deflate failed");
-      std::size_t produced = sizeof(out_) - z_.avail_out;
-      if (produced) target_.Write(out_, produced);
-      if (finish ? rc == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out != 0)) break;
-    }
-  }
-
- private:
-  TStream& target_;
-  z_stream z_{};
-  std::uint8_t out_[1 << 16];
-};
+// The whole zlib stream of `data` at zlib's default level (6). libdeflate compresses a buffer in one
+// call about twice as fast as zlib's streaming deflate, and its output is an ordinary zlib stream.
+std::vector<std::uint8_t> ZlibCompress(const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c(libdeflate_alloc_compressor(6),
+                                                                                  libdeflate_free_compressor);
+  if (!c) throw EStreamError("deflate: out of memory");
+  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(c.get(), size));
+  const std::size_t n = libdeflate_zlib_compress(c.get(), data, size, out.data(), out.size());
+  if (n == 0) throw EStreamError("deflate: output larger than its bound");
+  out.resize(n);
+  return out;
+}
 
 }  // namespace
 
@@ -185,21 +169,16 @@ void TBasedSWFStream::SaveToStream(TStream& target) {
   SetSignature("CWS");
   if (version_ < 6) version_ = 6;
   WriteHeader(target, 1);
+  // The compressed part is the rest of the header and the body, deflated as one stream.
   TMemoryStream head;
   WriteHeader(head, 2);
-  auto deflater = std::make_unique<TDeflater>(target);
-  deflater->Feed(head.Data(), head.Size(), false);
-  // Feed the body in slices so that progress can be reported; the percentage is of the bytes fed.
-  const std::size_t slice = 1 << 20;
-  std::uint64_t fed = head.Size();
-  const std::uint64_t all = head.Size() + body.Size();
-  for (std::size_t pos = 0; pos < body.Size(); pos += slice) {
-    std::size_t n = std::min<std::size_t>(slice, body.Size() - pos);
-    deflater->Feed(body.Data() + pos, n, false);
-    fed += n;
-    if (OnProgress) OnProgress(*this, static_cast<int>(std::clamp<std::uint64_t>(fed * 100 / std::max<std::uint64_t>(all, 1), 0, 100)), 2);
-  }
-  deflater->Feed(nullptr, 0, true);
+  if (OnProgress) OnProgress(*this, 0, 2);
+  std::vector<std::uint8_t> plain(head.Size() + body.Size());
+  std::memcpy(plain.data(), head.Data(), head.Size());
+  if (body.Size()) std::memcpy(plain.data() + head.Size(), body.Data(), body.Size());
+  const std::vector<std::uint8_t> packed = ZlibCompress(plain.data(), plain.size());
+  plain = {};
+  target.Write(packed.data(), packed.size());
   if (OnProgress) OnProgress(*this, 100, 2);
 }
 
