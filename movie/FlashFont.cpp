@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
 
 #include "movie/FlashMovie.h"
@@ -287,6 +288,15 @@ std::int32_t TFlashFont::EMToTwips(std::int32_t value) const {
   return RoundHalfEven(static_cast<double>(value) / kEmUnits * size_);
 }
 
+bool IsDeviceFontName(const std::string& name) { return name == "_sans" || name == "_serif" || name == "_typewriter"; }
+
+bool TFlashFont::IsFallback() const {
+  if (AsDevice) return false;
+  return TFont(MakeLogFont()).IsFallback();
+}
+
+std::string TFlashFont::InstalledFamily() const { return TFont(MakeLogFont()).FamilyName(); }
+
 void TFlashFont::CalcMetrics() {
   TFont font(MakeLogFont());
   TTextMetrics m = font.TextMetrics();
@@ -339,6 +349,11 @@ void TFlashFont::LoadGlyphs() {
   bool pending = std::any_of(chars_.begin(), chars_.end(), [](const auto& c) { return c->IsUsed && !c->GlyphLoaded; });
   if (!pending) return;
   TFont font(MakeLogFont());
+  if (!AsDevice && font.IsFallback() && !fallbackNoted_) {
+    fallbackNoted_ = true;
+    std::cerr << "glint: font \"" << FontName << "\" is not installed; its glyphs come from \"" << font.FamilyName()
+              << "\"\n";
+  }
   if (Ascent == 0 && Descent == 0 && Leading == 0) {
     TTextMetrics m = font.TextMetrics();
     Ascent = Saturate16(m.Ascent);
@@ -483,6 +498,15 @@ TFlashFont& TFlashMovie::AddFont(const TFontRequest& request, bool asDevice) {
 
 TFlashFont& TFlashMovie::AddFont(const std::string& name, bool bold, bool italic, std::uint16_t size, bool asDevice) {
   return AddCharacter(std::make_unique<TFlashFont>(this, asDevice, name, bold, italic, size), &Fonts());
+}
+
+TFlashFont& TFlashMovie::AddFont(const std::string& name, const TFontOptions& options) {
+  const bool asDevice = options.AsDevice || IsDeviceFontName(name);
+  auto font = std::make_unique<TFlashFont>(this, asDevice, name, options.Bold, options.Italic, options.Size);
+  if (!asDevice && options.ExactFamily && font->IsFallback())
+    throw EFontError("font family \"" + name + "\" is not installed (the closest match is \"" +
+                     font->InstalledFamily() + "\")");
+  return AddCharacter(std::move(font), &Fonts());
 }
 
 }  // namespace glint

@@ -41,6 +41,22 @@ class TFlashChar {
   std::unique_ptr<TFlashEdges> edges_;
 };
 
+// Named settings of a font, for the form AddFont(name, {.Bold = true, .Size = 16}).
+struct TFontOptions {
+  bool Bold = false;
+  bool Italic = false;
+  std::uint16_t Size = 12;  // in the movie's units
+  // The player draws the text with its own font of that name; no glyphs are stored. The device
+  // names "_sans", "_serif" and "_typewriter" are always device fonts.
+  bool AsDevice = false;
+  // An embedded font whose family is not installed is refused (EFontError) instead of taking its
+  // glyphs from the closest installed family.
+  bool ExactFamily = false;
+};
+
+// The names players map to a font of their own: "_sans", "_serif", "_typewriter".
+bool IsDeviceFontName(const std::string& name);
+
 class TFlashFont : public TFlashIDObject {
  public:
   enum : std::uint8_t { kUsedByStatic = 1, kUsedByDynamic = 2 };
@@ -79,6 +95,12 @@ class TFlashFont : public TFlashIDObject {
   void AddKerning(std::uint16_t unit1, std::uint16_t unit2, std::int16_t adjustment);
 
   // ---- metrics and glyphs from the installed font
+  // True when no installed family has the font's name, so that its glyphs and metrics come from
+  // the closest match (a note says so on stderr when glyphs are first taken from it). Device fonts
+  // answer false: the player picks their font.
+  bool IsFallback() const;
+  // The installed family the glyphs come from.
+  std::string InstalledFamily() const;
   void CalcMetrics();
   void LoadGlyphs();
   // Width and height of the text in twips at Size.
@@ -134,6 +156,7 @@ class TFlashFont : public TFlashIDObject {
   std::uint16_t size_ = 0;
   std::uint8_t charSet_ = 0;
   std::uint8_t swfVersion_ = 0;  // 0: not told, the owner's version is used
+  bool fallbackNoted_ = false;
 };
 
 }  // namespace glint

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "media/JPEGImage.h"
+#include "media/PNGImage.h"
 #include "movie/FlashMovie.h"
 #include "swf/tags/BitmapTags.h"
 
@@ -102,6 +103,8 @@ void TFlashImage::LoadFromFile(const std::string& fileName) {
   } else if (ext == "BMP") {
     BMPInfo().LoadFromFile(fileName);
     DeriveFormat();
+  } else if (ext == "PNG") {
+    LoadPNG(ReadPNGFile(fileName, BMPInfo()));
   } else if (CustomImageLoader) {
     CustomImageLoader(*this, fileName);
   } else {
@@ -143,6 +146,16 @@ void TFlashImage::SetConvertProgressiveJPEG(bool value) {
   convertProgressiveJPEG_ = value;
   if (value && wasOff && (dataState_ == TImageDataState::JPEGFile || dataState_ == TImageDataState::JPEGOpenFile))
     ReencodeIfProgressive();
+}
+
+void TFlashImage::LoadPNGFromBytes(std::span<const std::uint8_t> png) { LoadPNG(ReadPNG(png, BMPInfo())); }
+
+void TFlashImage::LoadPNG(const TPNGInfo& info) {
+  asJPEG_ = false;
+  DeriveFormat();
+  // Whether the picture has transparency is the decoder's finding: a PNG whose pixels are all
+  // fully transparent stays transparent.
+  hasAlpha_ = info.HasAlpha;
 }
 
 void TFlashImage::LoadFromStream(TStream& stream) {

@@ -1,4 +1,4 @@
-// TFlashImage: the image character of a movie. It loads JPEG and BMP files (or a BMP stream, or a
+// TFlashImage: the image character of a movie. It loads JPEG, BMP and PNG files (or a BMP stream, or a
 // bitmap in memory), takes an alpha mask, converts bitmaps into the lossless pixel formats, and
 // writes the one bitmap tag that fits.
 #pragma once
@@ -17,6 +17,7 @@
 namespace glint {
 
 class TSWFObject;
+struct TPNGInfo;
 
 // Where the image's bytes are.
 enum class TImageDataState : std::uint8_t {
@@ -37,9 +38,12 @@ class TFlashImage : public TFlashIDObject {
   explicit TFlashImage(TFlashMovie* owner = nullptr, const std::string& fileName = "");
   ~TFlashImage() override;
 
-  // JPEG ("JPG", "JPEG") or BMP by the extension; other extensions go to CustomImageLoader when it
-  // is set, else give the error "Image format \"EXT\" not supported!".
+  // JPEG ("JPG", "JPEG"), BMP or PNG by the extension; other extensions go to CustomImageLoader
+  // when it is set, else give the error "Image format \"EXT\" not supported!". PNG pictures with
+  // transparency are written as DefineBitsLossless2, opaque ones as DefineBitsLossless.
   void LoadFromFile(const std::string& fileName);
+  // A PNG held in memory.
+  void LoadPNGFromBytes(std::span<const std::uint8_t> png);
   // A BMP from the stream.
   void LoadFromStream(TStream& stream);
   // A copy of a bitmap held in memory, or of a platform bitmap.
@@ -93,6 +97,7 @@ class TFlashImage : public TFlashIDObject {
 
  private:
   void LoadJPEG(const std::string& fileName);
+  void LoadPNG(const TPNGInfo& info);
   void DeriveFormat();
   void ReencodeIfProgressive();
   void ReplaceDataStream(std::unique_ptr<TStream> stream, TImageDataState state);

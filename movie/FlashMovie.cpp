@@ -226,6 +226,7 @@ std::uint8_t TFlashMovie::RequiredVersion() const {
 }
 
 void TFlashMovie::MakeStream() {
+  CheckPlacements(*this);
   // First settle the version, so that every object is written for the version the header states
   // (an object late in the timeline may need more than those before it).
   const std::uint8_t required = RequiredVersion();

@@ -17,6 +17,7 @@
 namespace glint {
 
 struct TFontRequest;
+struct TFontOptions;
 struct TEdgePoint;
 struct TFlashFilterSettings;
 class TFlashPlaceObject;
@@ -94,6 +95,8 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashFont& AddFont();
   TFlashFont& AddFont(const TFontRequest& request, bool asDevice);
   TFlashFont& AddFont(const std::string& name, bool bold, bool italic, std::uint16_t size, bool asDevice);
+  // The same with named settings: AddFont("DejaVu Sans", {.Bold = true, .Size = 16}).
+  TFlashFont& AddFont(const std::string& name, const TFontOptions& options);
   // An empty text; a static text in a rectangle; a static text at a point with an alignment.
   TFlashText& AddText();
   TFlashText& AddText(const std::string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect);
@@ -132,12 +135,12 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashPlaceObject& PlaceObject(TFlashVisualObject* visual, std::uint16_t depth);
   TFlashPlaceObject& PlaceObject(TFlashVisualObject& visual, std::uint16_t depth) { return PlaceObject(&visual, depth); }
   TFlashPlaceObject& PlaceObject(std::uint16_t depth) { return PlaceObject(nullptr, depth); }
-  // An image loaded from a JPEG or BMP file (defined with the image builder).
+  // An image loaded from a JPEG, BMP or PNG file (defined with the image builder).
   TFlashImage& AddImage(const std::string& fileName);
   // A rectangle of the image's size (in the movie's units) filled with the image; fitted by
   // default, so that the whole picture covers the rectangle once.
   TFlashShape& AddShapeImage(TFlashImage& image, std::uint8_t mode = 1, double scaleX = 1, double scaleY = 1);
-  // The same for an image loaded from a JPEG or BMP file (added to the movie first).
+  // The same for an image loaded from a JPEG, BMP or PNG file (added to the movie first).
   TFlashShape& AddShapeImage(const std::string& fileName, std::uint8_t mode = 1, double scaleX = 1,
                              double scaleY = 1);
 

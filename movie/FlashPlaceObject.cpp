@@ -2,12 +2,15 @@
 
 #include <climits>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <numbers>
 #include <utility>
 #include <stdexcept>
 
 #include "movie/FlashMovie.h"
 #include "movie/FlashVisualObject.h"
+#include "swf/tags/TagTable.h"
 
 namespace glint {
 
@@ -232,9 +235,54 @@ TSWFClipActionRecord* TFlashPlaceObject::ClipEventRecord(int event, bool create)
 TFlashFilterSettings& TFlashMovie::FilterSettings() { return Lazy(filterSettings_); }
 
 TFlashPlaceObject& TFlashMovie::PlaceObject(TFlashVisualObject* visual, std::uint16_t depth) {
+  if (visual && visual->Owner() != this)
+    throw std::invalid_argument("PlaceObject: character " + std::to_string(visual->GetCharacterId()) +
+                                " at depth " + std::to_string(depth) +
+                                " is not a character of this movie (add it to this movie first)");
   auto* placement = AddObject(std::make_unique<TFlashPlaceObject>(this, visual, depth));
+  // Without a character the placement can only change what stands at the depth.
+  if (!visual) placement->SetRemoveDepth(true);
   RaiseMaxDepth(depth);
   return *placement;
+}
+
+void CheckPlacements(const TFlashMovie& movie) {
+  std::map<std::uint16_t, std::uint16_t> placedThisFrame;  // depth -> character
+  int frame = 1;
+  auto where = [&frame](std::uint16_t depth) {
+    return "depth " + std::to_string(depth) + " in frame " + std::to_string(frame);
+  };
+  for (const auto& object : movie.ObjectList()) {
+    if (auto* placement = dynamic_cast<const TFlashPlaceObject*>(object.get())) {
+      const TSWFPlaceObject3& tag = placement->PlaceTag();
+      if (!tag.HasCharacter && !tag.RemoveDepth)
+        throw std::logic_error("the placement at " + where(tag.Depth) +
+                               " neither places a character nor moves one (give it a character, or "
+                               "SetRemoveDepth(true) to change what stands there)");
+      if (!tag.HasCharacter) continue;
+      if (const TFlashVisualObject* visual = placement->Visual(); visual && visual->Owner() != &movie)
+        throw std::logic_error("character " + std::to_string(tag.CharacterId) + " placed at " + where(tag.Depth) +
+                               " is not a character of this movie");
+      if (tag.RemoveDepth) continue;  // replaces what stands there
+      auto [it, added] = placedThisFrame.emplace(tag.Depth, tag.CharacterId);
+      if (!added)
+        throw std::logic_error("characters " + std::to_string(it->second) + " and " + std::to_string(tag.CharacterId) +
+                               " are both placed at " + where(tag.Depth) +
+                               "; players keep only the first (use another depth, or SetRemoveDepth(true) on the "
+                               "second to replace the first)");
+      continue;
+    }
+    if (object->LibraryLevel() != 0) continue;
+    const auto& tag = static_cast<const TSWFObject&>(*object);
+    if (tag.TagCode == TTagCode::ShowFrame) {
+      ++frame;
+      placedThisFrame.clear();
+    } else if (auto* remove = dynamic_cast<const TSWFRemoveObject*>(&tag)) {
+      placedThisFrame.erase(remove->Depth);
+    } else if (auto* remove2 = dynamic_cast<const TSWFRemoveObject2*>(&tag)) {
+      placedThisFrame.erase(remove2->Depth);
+    }
+  }
 }
 
 }  // namespace glint

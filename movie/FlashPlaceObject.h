@@ -58,7 +58,8 @@ class TFlashPlaceObject : public TFlashObject {
   std::uint16_t Depth() const { return placeTag_->Depth; }
   void SetClipDepth(std::uint16_t depth) { placeTag_->SetClipDepth(depth); }
   void SetRatio(std::uint16_t ratio) { placeTag_->SetRatio(ratio); }
-  // Changes the character already at the depth (the move flag) instead of placing a new one.
+  // The move flag: changes the character already at the depth (with a character: replaces it)
+  // instead of placing a new one. A placement made without a character starts with it set.
   void SetRemoveDepth(bool value) { placeTag_->RemoveDepth = value; }
   void SetName(std::string name) { placeTag_->SetName(std::move(name)); }
   // Created on first access, with alpha terms.
@@ -114,5 +115,11 @@ class TFlashPlaceObject : public TFlashObject {
   TFlashVisualObject* visual_ = nullptr;
   std::unique_ptr<TSWFPlaceObject3> placeTag_;
 };
+
+// Checks the movie's placements before it is written, throwing std::logic_error naming the depth,
+// frame and character of the first mistake: a placement that neither places a character nor
+// moves one, a character placed that belongs to another movie, or two characters placed at one
+// depth in one frame (players keep only the first).
+void CheckPlacements(const TFlashMovie& movie);
 
 }  // namespace glint

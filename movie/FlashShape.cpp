@@ -101,19 +101,39 @@ TSWFStyleChangeRecord* TFlashShape::StyleTarget() {
 void TFlashShape::SetFill0Index(std::uint16_t index) {
   auto* r = StyleTarget();
   fill0Index_ = r ? index : 0;
+  wantedFill0_ = r ? 0 : index;
   if (r) r->SetFill0(index);
 }
 
 void TFlashShape::SetFill1Index(std::uint16_t index) {
   auto* r = StyleTarget();
   fill1Index_ = r ? index : 0;
+  wantedFill1_ = r ? 0 : index;
   if (r) r->SetFill1(index);
 }
 
 void TFlashShape::SetLineIndex(std::uint16_t index) {
   auto* r = StyleTarget();
   lineIndex_ = r ? index : 0;
+  wantedLine_ = r ? 0 : index;
   if (r) r->SetLine(index);
+}
+
+void TFlashShape::FinishDrawing() {
+  if (BoundsEmpty() && !listEdges_.empty()) CalcBounds();
+  for (const TPendingFit& p : pendingFits_) {
+    // A style the caller removed or replaced meanwhile is left alone.
+    if (p.Index >= fillStyles_.size() || fillStyles_[p.Index].get() != p.Fill) continue;
+    auto& fill = static_cast<TSWFGradientFill&>(*fillStyles_[p.Index]);
+    if (p.Radial) FitRadial(fill, p.XCenter, p.YCenter);
+    else FitLinear(fill, p.Angle);
+  }
+  if (TSWFStyleChangeRecord* r = StyleTarget()) {
+    if (wantedFill0_ && !r->StateFillStyle0) SetFill0Index(wantedFill0_);
+    if (wantedFill1_ && !r->StateFillStyle1) SetFill1Index(wantedFill1_);
+    if (wantedLine_ && !r->StateLineStyle) SetLineIndex(wantedLine_);
+    wantedFill0_ = wantedFill1_ = wantedLine_ = 0;
+  }
 }
 
 TSWFFillStyle& TFlashShape::AddFillStyle(std::unique_ptr<TSWFFillStyle> fill) {
@@ -160,13 +180,24 @@ std::unique_ptr<TSWFGradientFill> TFlashShape::MakeGradient(std::uint8_t type, c
   return fill;
 }
 
-TSWFGradientFill& TFlashShape::SetLinearGradient(const std::vector<TSWFRGBAValue>& colors, float angle) {
-  auto fill = MakeGradient(0x10, colors, kMaxLinearColors);
+void TFlashShape::FitLinear(TSWFGradientFill& fill, float angle) const {
   const double w = GetWidth(true), h = GetHeight(true);
   const double a = angle * std::numbers::pi / 180.0;
-  fill->Matrix.SetScale(std::cos(a) * w / 32768.0, std::cos(a) * h / 32768.0);
-  fill->Matrix.SetSkew(std::sin(a) * w / 32768.0, -std::sin(a) * h / 32768.0);
-  fill->Matrix.SetTranslate(Bounds.XMin() + GetWidth(true) / 2, Bounds.YMin() + GetHeight(true) / 2);
+  fill.Matrix.SetScale(std::cos(a) * w / 32768.0, std::cos(a) * h / 32768.0);
+  fill.Matrix.SetSkew(std::sin(a) * w / 32768.0, -std::sin(a) * h / 32768.0);
+  fill.Matrix.SetTranslate(Bounds.XMin() + GetWidth(true) / 2, Bounds.YMin() + GetHeight(true) / 2);
+}
+
+void TFlashShape::FitRadial(TSWFGradientFill& fill, std::uint8_t xCenter, std::uint8_t yCenter) const {
+  const double w = GetWidth(true), h = GetHeight(true);
+  fill.Matrix.SetScale(w / 32768.0, h / 32768.0);
+  fill.Matrix.SetTranslate(Bounds.XMin() + RoundToTwips(w / 100.0 * xCenter), Bounds.YMin() + RoundToTwips(h / 100.0 * yCenter));
+}
+
+TSWFGradientFill& TFlashShape::SetLinearGradient(const std::vector<TSWFRGBAValue>& colors, float angle) {
+  auto fill = MakeGradient(0x10, colors, kMaxLinearColors);
+  if (BoundsEmpty()) pendingFits_.push_back({fillStyles_.size(), fill.get(), false, angle, 0, 0});
+  else FitLinear(*fill, angle);
   return static_cast<TSWFGradientFill&>(AddFillStyle(std::move(fill)));
 }
 
@@ -177,9 +208,8 @@ TSWFGradientFill& TFlashShape::SetLinearGradient(TSWFRGBAValue color1, TSWFRGBAV
 TSWFGradientFill& TFlashShape::SetRadialGradient(const std::vector<TSWFRGBAValue>& colors, std::uint8_t xCenter,
                                                  std::uint8_t yCenter) {
   auto fill = MakeGradient(0x12, colors, kMaxRadialColors);
-  const double w = GetWidth(true), h = GetHeight(true);
-  fill->Matrix.SetScale(w / 32768.0, h / 32768.0);
-  fill->Matrix.SetTranslate(Bounds.XMin() + RoundToTwips(w / 100.0 * xCenter), Bounds.YMin() + RoundToTwips(h / 100.0 * yCenter));
+  if (BoundsEmpty()) pendingFits_.push_back({fillStyles_.size(), fill.get(), true, 0, xCenter, yCenter});
+  else FitRadial(*fill, xCenter, yCenter);
   return static_cast<TSWFGradientFill&>(AddFillStyle(std::move(fill)));
 }
 
@@ -255,6 +285,7 @@ TSWFRGBA& TFlashShape::GetGapColor() {
 // ---- writing --------------------------------------------------------------------------------
 
 void TFlashShape::WriteToStream(TBitsEngine& be) {
+  FinishDrawing();
   std::uint16_t widest = 0;
   for (const auto& l : lineStyles_) widest = std::max(widest, l->Width);
 

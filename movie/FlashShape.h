@@ -49,9 +49,11 @@ class TFlashShape : public TFlashVisualObject {
   // ---- geometry
   TSWFShapeRecordList& ListEdges() { return listEdges_; }
   TFlashEdges& Edges() { return *edges_; }
-  TSWFRect Bounds;  // twips
+  // Twips. Bounds left at (0, 0, 0, 0) are computed (CalcBounds) when the shape is written.
+  TSWFRect Bounds;
   // Bounds := the box of every point of the records (control points included, line widths not).
   void CalcBounds();
+  bool BoundsEmpty() const { return Bounds.XMin() == 0 && Bounds.YMin() == 0 && Bounds.XMax() == 0 && Bounds.YMax() == 0; }
   // Bounds from the caller's units.
   void SetShapeBounds(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
   // Bounds in the caller's units (integer division).
@@ -64,7 +66,8 @@ class TFlashShape : public TFlashVisualObject {
   std::int32_t GetHeight(bool scaled = true) const { return (YMax() - YMin()) * (scaled ? UnitFactor() : 1); }
 
   // ---- style selection. The target is the first record (when it is a style change) or, with
-  // StylesToLastRecord, the last style change record; without a target the index becomes 0.
+  // StylesToLastRecord, the last style change record; without a target the index reads 0 until
+  // the shape is written, when the target then drawn gets it (unless it selects a style itself).
   void SetFill0Index(std::uint16_t index);
   void SetFill1Index(std::uint16_t index);
   void SetLineIndex(std::uint16_t index);
@@ -82,7 +85,8 @@ class TFlashShape : public TFlashVisualObject {
   TSWFColorFill& SetSolidColor(TSWFRGBAValue rgba);
   TSWFColorFill& SetSolidColor(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
   // Colour i at ratio round((i - 1) / (n - 1) * 255); one colour gives one record at ratio 0. At
-  // most 15 colours are kept. The gradient square is turned by `angle` degrees and spans the bounds.
+  // most 15 colours are kept. The gradient square is turned by `angle` degrees and spans the bounds
+  // (set before the bounds are, it is fitted to them when the shape is written).
   TSWFGradientFill& SetLinearGradient(const std::vector<TSWFRGBAValue>& colors, float angle);
   TSWFGradientFill& SetLinearGradient(TSWFRGBAValue color1, TSWFRGBAValue color2, float angle);
   // As the linear gradient, at most 8 colours; the circle spans the bounds and is centred at
@@ -124,6 +128,10 @@ class TFlashShape : public TFlashVisualObject {
   std::unique_ptr<TSWFGradientFill> MakeGradient(std::uint8_t type, const std::vector<TSWFRGBAValue>& colors,
                                                  int maxColors);
   bool GapsNeedAlpha() const;
+  void FitLinear(TSWFGradientFill& fill, float angle) const;
+  void FitRadial(TSWFGradientFill& fill, std::uint8_t xCenter, std::uint8_t yCenter) const;
+  // What the caller asked for that needs the finished drawing: bounds, gradient fits, style indexes.
+  void FinishDrawing();
   // The dashed outline (with the fill drawn first without lines when the path is closed);
   // `gapLine` is the line index of coloured gaps, 0 for transparent ones.
   void MakeDashedEdges(TSWFShapeRecordList& out, std::uint16_t gapLine) const;
@@ -135,6 +143,17 @@ class TFlashShape : public TFlashVisualObject {
   TSWFFillStyleList fillStyles_;
   TSWFLineStyleList lineStyles_;
   std::uint16_t fill0Index_ = 0, fill1Index_ = 0, lineIndex_ = 0;
+  // Style indexes asked for while there was no record to take them.
+  std::uint16_t wantedFill0_ = 0, wantedFill1_ = 0, wantedLine_ = 0;
+  // Gradients set while the bounds were empty, fitted at write time.
+  struct TPendingFit {
+    std::size_t Index;  // in fillStyles_
+    const TSWFFillStyle* Fill;
+    bool Radial;
+    float Angle;
+    std::uint8_t XCenter, YCenter;
+  };
+  std::vector<TPendingFit> pendingFits_;
 };
 
 }  // namespace glint

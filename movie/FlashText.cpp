@@ -344,22 +344,35 @@ void TFlashText::WriteDynamic(TBitsEngine& be) {
 
 TFlashText& TFlashMovie::AddText() { return AddCharacter(std::make_unique<TFlashText>(this), &Texts()); }
 
+namespace {
+
+// A static text is drawn with its font's glyphs: without a font there is nothing to write.
+void RequireFont(const TFlashFont* font, const char* operation) {
+  if (!font) throw std::invalid_argument(std::string(operation) + ": a static text needs a font (AddFont first)");
+}
+
+}  // namespace
+
 TFlashText& TFlashMovie::AddText(const std::string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect) {
+  RequireFont(font, "AddText");
   return AddCharacter(std::make_unique<TFlashText>(this, text, color, font, rect), &Texts());
 }
 
 TFlashText& TFlashMovie::AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect) {
+  RequireFont(font, "AddText");
   return AddCharacter(std::make_unique<TFlashText>(this, text, color, font, rect), &Texts());
 }
 
 TFlashText& TFlashMovie::AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, std::int32_t x,
                                  std::int32_t y, std::uint8_t align) {
+  RequireFont(font, "AddText");
   return AddCharacter(std::make_unique<TFlashText>(this, text, color, font, x, y, align), &Texts());
 }
 
+// Text fields may go without a font (players then use their default one).
 TFlashText& TFlashMovie::AddDynamicText(const std::string& varName, const std::string& text, TSWFRGBAValue color,
                                         TFlashFont* font, const TRect& rect) {
-  TFlashText& t = AddText(text, color, font, rect);
+  TFlashText& t = AddCharacter(std::make_unique<TFlashText>(this, text, color, font, rect), &Texts());
   t.SetDynamic(true);
   t.VariableName = varName;
   return t;
@@ -367,7 +380,7 @@ TFlashText& TFlashMovie::AddDynamicText(const std::string& varName, const std::s
 
 TFlashText& TFlashMovie::AddDynamicText(const std::string& varName, const std::u16string& text, TSWFRGBAValue color,
                                         TFlashFont* font, const TRect& rect) {
-  TFlashText& t = AddText(text, color, font, rect);
+  TFlashText& t = AddCharacter(std::make_unique<TFlashText>(this, text, color, font, rect), &Texts());
   t.SetDynamic(true);
   t.VariableName = varName;
   return t;

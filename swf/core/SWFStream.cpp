@@ -153,6 +153,9 @@ std::vector<std::uint8_t> ZlibCompress(const std::uint8_t* data, std::size_t siz
 }  // namespace
 
 void TBasedSWFStream::SaveToStream(TStream& target) {
+  // A body always ends with an End tag, so an empty one was never made: make it now rather than
+  // write a movie without tags.
+  if (GetBodyStream().Size() == 0) MakeStream();
   TMemoryStream& body = GetBodyStream();
   std::uint64_t total = body.Size() + HeaderSize();
   if (total > UINT32_MAX) throw ESWFRangeError("movie of " + std::to_string(total) + " bytes exceeds 4 GB");

@@ -95,7 +95,8 @@ class TBasedSWFStream {
   std::uint32_t HeaderSize() const;
   // part 0: whole header; 1: the 8-byte block; 2: rectangle, rate and count.
   void WriteHeader(TStream& target, int part = 0);
-  // Writes the complete file from the current body (MakeStream is the caller's job).
+  // Writes the complete file from the current body. MakeStream is the caller's job, except that an
+  // empty body (never made) is made first.
   void SaveToStream(TStream& target);
   void SaveToFile(const std::string& path);
 

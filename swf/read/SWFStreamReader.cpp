@@ -185,6 +185,7 @@ void TSWFStreamReader::LoadFromStream(TStream& stream) {
   auto& bytes = body.Bytes();
   bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(headerEnd));
   body.SetPosition(0);
+  tagsPending_ = true;
 }
 
 std::unique_ptr<TSWFObject> TSWFStreamReader::ReadTagObject(std::uint16_t code, TMemoryStream& src,
@@ -315,6 +316,7 @@ void TSWFStreamReader::ReadTags(bool createObjects, bool parseActions) {
   reencodedDiffering_ = 0;
   createObjects_ = createObjects;
   parseActions_ = parseActions;
+  tagsPending_ = false;
   TMemoryStream& body = GetBodyStream();
   ReadTagRange(body, TagList, 0, body.Size(), 0, false);
   body.SetPosition(0);
@@ -335,6 +337,7 @@ int TSWFStreamReader::FrameIndex(int n) {
 }
 
 void TSWFStreamReader::MakeStream() {
+  ReadPendingTags();
   TMemoryStream& old = GetBodyStream();
   TMemoryStream out;
   out.Reserve(static_cast<std::size_t>(old.Size()));

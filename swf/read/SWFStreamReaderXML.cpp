@@ -8,6 +8,7 @@ namespace glint {
 bool TSWFStreamReader::LoadFromXML(TXMLNode& node, bool readHeader) {
   xmlErrors_.clear();
   xmlErrorReasons_.clear();
+  tagsPending_ = false;
   if (readHeader) {
     TagList.clear();
     shortHeaderKept_.clear();

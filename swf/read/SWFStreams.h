@@ -67,8 +67,22 @@ class TSWFStreamReader : public TBasedSWFStream {
   // when there are fewer ShowFrames.
   int FrameIndex(int n) override;
   // Writes every record back into a new body: objects encode themselves (keeping a long header
-  // where the file had one), records without object copy their bytes.
+  // where the file had one), records without object copy their bytes. A loaded movie whose tags
+  // were never read has them read first (ReadTags with its defaults), so its content is kept;
+  // records added by hand meanwhile are refused (std::logic_error), as reading would drop them.
   void MakeStream() override;
+  // True between loading a file and reading its tags.
+  bool TagsPending() const { return tagsPending_; }
+
+  // ---- editing a read movie; each reads the tags first when they are pending
+  // Sets the background colour: changes the first SetBackgroundColor tag, or adds one ahead of
+  // every tag but FileAttributes and Metadata.
+  void SetBackgroundColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  // Puts a tag into TagList at `index` (past the end: appended), with its record made; returns it.
+  TSWFTagInfo& InsertTag(std::size_t index, std::unique_ptr<TSWFObject> tag);
+  // Puts a tag at the end of the frame (from 1), just ahead of its ShowFrame; after the last tag
+  // when the movie has fewer frames.
+  TSWFTagInfo& AddTagToFrame(int frame, std::unique_ptr<TSWFObject> tag);
   // Moves bitmap, JPEG table, font and sound definitions of frames StartFrom..EndFrom to just
   // after the ToFrame-th ShowFrame.
   void MoveResource(int toFrame, int startFrom, int endFrom) override;
@@ -117,7 +131,10 @@ class TSWFStreamReader : public TBasedSWFStream {
   std::size_t problemsLeftOut_ = 0;
   void ReadSpriteTags(TSWFTagInfo& sprite, TMemoryStream& data, std::uint64_t bodyPos);
 
+  void ReadPendingTags();
+
   bool isValid_ = false;
+  bool tagsPending_ = false;
   bool parseActions_ = true;
   bool createObjects_ = true;
   bool truncated_ = false;

@@ -17,12 +17,13 @@ TEST(SWFStream, HeaderOfAPixelMovie) {
   EXPECT_EQ(movie.Version(), 5);
   EXPECT_EQ(movie.HeaderSize(), 20u);
 
-  // An empty body gives a file of exactly the header.
+  // A body never made is made by the save: the header and the End tag, never a file without tags.
   TMemoryStream out;
   movie.SaveToStream(out);
-  EXPECT_EQ(out.Size(), 20u);
-  EXPECT_EQ(movie.FileLength(), 20u);
-  EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().begin() + 8), (Bytes{'F', 'W', 'S', 5, 20, 0, 0, 0}));
+  EXPECT_EQ(out.Size(), 22u);
+  EXPECT_EQ(movie.FileLength(), 22u);
+  EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().begin() + 8), (Bytes{'F', 'W', 'S', 5, 22, 0, 0, 0}));
+  EXPECT_EQ(Bytes(out.Bytes().begin() + 20, out.Bytes().end()), (Bytes{0, 0}));
 }
 
 TEST(SWFStream, CompressionRaisesTheVersionOnce) {
