@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/Streams.h"
 
@@ -125,7 +126,33 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Line starts of every loaded document, by the document's root, so that a node can tell where it
+// came from. One thread only, as the rest of the library.
+struct TSourceLines {
+  std::string Source;
+  std::vector<std::size_t> Starts;  // byte offset of each line
+};
+std::unordered_map<const void*, TSourceLines>& SourceLines() {
+  static std::unordered_map<const void*, TSourceLines> lines;
+  return lines;
+}
+
 }  // namespace
+
+std::string XMLNodeLocation(const TXMLNode& node) {
+  pugi::xml_node n = node.Native();
+  if (!n) return "";
+  auto it = SourceLines().find(n.root().internal_object());
+  if (it == SourceLines().end()) return "";
+  std::ptrdiff_t offset = n.offset_debug();
+  if (offset < 0) return "";
+  if (n.type() == pugi::node_element && offset > 0) --offset;  // the "<" rather than the name
+  const auto& starts = it->second.Starts;
+  auto line = std::upper_bound(starts.begin(), starts.end(), static_cast<std::size_t>(offset));
+  std::size_t lineNo = static_cast<std::size_t>(line - starts.begin());
+  std::size_t column = static_cast<std::size_t>(offset) - starts[lineNo - 1] + 1;
+  return it->second.Source + ", line " + std::to_string(lineNo) + ", column " + std::to_string(column);
+}
 
 // ---- TXMLNode ----
 
@@ -253,7 +280,10 @@ TXMLNode TXMLNode::AddCDATA(std::string_view text) {
 
 // ---- TXMLDocument ----
 
+TXMLDocument::~TXMLDocument() { SourceLines().erase(pugi::xml_node(doc_).internal_object()); }
+
 void TXMLDocument::Load(std::string_view bytes, const std::string& source) {
+  SourceLines().erase(pugi::xml_node(doc_).internal_object());
   doc_.reset();
   // parse_default has no parse_doctype: a DOCTYPE with its internal subset is skipped unread, and
   // entity references other than the predefined ones are left as text. parse_ws_pcdata_single
@@ -261,7 +291,8 @@ void TXMLDocument::Load(std::string_view bytes, const std::string& source) {
   // The error offset counts bytes of UTF-8 input; for a file in another encoding the position is
   // approximate.
   pugi::xml_parse_result result = doc_.load_buffer(bytes.data(), bytes.size(),
-                                                   pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+                                                   pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype,
+                                                   pugi::encoding_auto);
   if (!result) {
     auto [line, column] = LineAndColumn(bytes, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)));
     doc_.reset();
@@ -277,6 +308,22 @@ void TXMLDocument::Load(std::string_view bytes, const std::string& source) {
     doc_.reset();
     throw EXMLError("XML document " + source + " has no root element");
   }
+  for (pugi::xml_node child : doc_.children()) {
+    if (child.type() != pugi::node_doctype) continue;
+    if (!AcceptDoctype) {
+      auto [line, column] = LineAndColumn(bytes, static_cast<std::size_t>(std::max<std::ptrdiff_t>(child.offset_debug(), 0)));
+      doc_.reset();
+      throw EXMLError("XML document " + source + " has a document type declaration at line " + std::to_string(line) +
+                      ", column " + std::to_string(column) + "; DTDs and entities are not accepted");
+    }
+    doc_.remove_child(child);  // kept out of saved copies, as before
+    break;
+  }
+  TSourceLines& lines = SourceLines()[pugi::xml_node(doc_).internal_object()];
+  lines.Source = source;
+  lines.Starts.assign(1, 0);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') lines.Starts.push_back(i + 1);
 }
 
 void TXMLDocument::LoadFromFile(const std::string& path) {

@@ -99,12 +99,17 @@ class TXMLNode {
 class TXMLDocument {
  public:
   TXMLDocument() = default;
+  ~TXMLDocument();
   TXMLDocument(const TXMLDocument&) = delete;
   TXMLDocument& operator=(const TXMLDocument&) = delete;
 
   // Deepest element nesting a loaded document may have (saving is quadratic in the depth, and
   // no document of the library comes near it).
   static constexpr int MaxDepth = 1000;
+
+  // Documents from outside may be refused when they carry a document type declaration: nothing
+  // in a DTD is used, and a reader that ignored it would read entity references as plain text.
+  bool AcceptDoctype = true;
 
   // Replace the content. A document that is not well-formed raises EXMLError naming the file (or
   // "<string>") with line and column, as does one nested deeper than MaxDepth; the previous
@@ -126,6 +131,10 @@ class TXMLDocument {
   void Load(std::string_view bytes, const std::string& source);
   pugi::xml_document doc_;
 };
+
+// Where an element of a loaded document starts in its source: "FILE, line L, column C"; "" for
+// nodes made in memory or edited after loading.
+std::string XMLNodeLocation(const TXMLNode& node);
 
 // Locale-independent text forms of attribute values.
 // FloatToXMLText: "." separator, general notation (fixed for decimal exponents -5..14, else

@@ -3,10 +3,15 @@
 //   glint rewrite IN.swf OUT.swf    read every tag and write the file back
 //   glint sample OUT.swf            write a small valid movie
 //   glint compile FILE.as -o OUT.swf  compile an ActionScript file into a one-frame movie
+//   glint swf2xml IN.swf OUT.xml    the movie as XML (every tag typed or, failing that, raw bytes)
+//   glint xml2swf IN.xml OUT.swf    and back
 // Exit code 0 on success, 1 with a one-line message for input that cannot be read, 2 for usage errors.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,6 +21,7 @@
 #include "platform/Streams.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/TagTable.h"
+#include "swf/xml/XMLRecords.h"
 
 using namespace glint;
 
@@ -98,10 +104,112 @@ int Compile(const std::string& in, const std::string& out, const as::TScriptMovi
   return 0;
 }
 
+namespace fs = std::filesystem;
+
+// A bar on stderr for big files when stderr is a terminal; nothing otherwise.
+class TProgressBar {
+ public:
+  TProgressBar(const std::string& what, std::uint64_t bytes)
+      : what_(what), on_(bytes > (4u << 20) && ::isatty(2) == 1) {}
+  ~TProgressBar() {
+    if (on_ && shown_ >= 0) std::fprintf(stderr, "\n");
+  }
+  void Show(int percent) {
+    if (!on_ || percent == shown_) return;
+    shown_ = percent;
+    const int filled = percent * 30 / 100;
+    std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", what_.c_str(), filled, "##############################", 30 - filled, "",
+                 percent);
+    std::fflush(stderr);
+  }
+  TProgressEvent Event() {
+    return [this](TBasedSWFStream&, int percent, int) { Show(percent); };
+  }
+
+ private:
+  std::string what_;
+  bool on_;
+  int shown_ = -1;
+};
+
+// Writes through a temporary file beside the target, so that a failure leaves nothing behind and
+// an existing file is replaced only by a complete one.
+template <typename Write>
+void WriteAtomically(const std::string& out, Write write) {
+  const std::string temp = out + ".part";
+  try {
+    write(temp);
+    fs::rename(temp, out);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    throw;
+  }
+}
+
+std::string AbsoluteFolderOf(const std::string& file) {
+  fs::path parent = fs::absolute(fs::path(file)).parent_path();
+  return parent.lexically_normal().string();
+}
+
+// External data files go to DIR (relative to the XML file's folder) when one is given; without it
+// every byte stays inside the document.
+void SetDataFolder(TXMLReadWriteSettings& settings, const std::string& xmlFile, const std::string& dataDir,
+                   bool create) {
+  settings.BaseFolder = AbsoluteFolderOf(xmlFile);
+  settings.ExternalData = 0;
+  if (dataDir.empty()) return;
+  fs::path dir = fs::path(dataDir).is_absolute() ? fs::path(dataDir) : fs::path(settings.BaseFolder) / dataDir;
+  if (create) fs::create_directories(dir);
+  settings.DataFolder = dir.lexically_normal().string();
+  settings.UseDataFolder = true;
+  settings.ExternalData = TXMLReadWriteSettings::kImages | TXMLReadWriteSettings::kSounds | TXMLReadWriteSettings::kVideo;
+}
+
+int SwfToXml(const std::string& in, const std::string& out, const std::string& dataDir) {
+  TSWFStreamReader reader(in);
+  reader.ReadTags();
+  PrintProblems(reader);
+  SetDataFolder(reader.XMLSettings(), out, dataDir, true);
+  TProgressBar bar("swf2xml", fs::file_size(in));
+  reader.OnProgress = bar.Event();
+  TXMLDocument doc;
+  reader.SaveToXMLDocument(doc);
+  WriteAtomically(out, [&](const std::string& path) { doc.SaveToFile(path); });
+  return 0;
+}
+
+int XmlToSwf(const std::string& in, const std::string& out, const std::string& dataDir) {
+  TXMLDocument doc;
+  doc.AcceptDoctype = false;  // nothing of a DTD is used; refusing it keeps entities from passing as text
+  doc.LoadFromFile(in);
+  TSWFStreamReader reader;
+  SetDataFolder(reader.XMLSettings(), in, dataDir, false);
+  TProgressBar bar("xml2swf", fs::file_size(in));
+  reader.OnProgress = bar.Event();
+  TXMLNode root = doc.DocumentElement();
+  if (root.Name() != "SWF") {
+    std::cerr << "glint: " << in << ": the document element is \"" << root.Name() << "\", not \"SWF\"\n";
+    return 1;
+  }
+  const bool ok = reader.LoadFromXML(root, true);
+  if (!ok) {
+    const auto& reasons = reader.XMLErrorReasons();
+    for (std::size_t i = 0; i < reasons.size() && i < 20; ++i) std::cerr << "glint: " << in << ": " << reasons[i] << "\n";
+    if (reasons.size() > 20) std::cerr << "glint: ... and " << reasons.size() - 20 << " more errors\n";
+    std::cerr << "glint: nothing written\n";
+    return 1;
+  }
+  reader.OnProgress = nullptr;
+  reader.MakeStream();
+  WriteAtomically(out, [&](const std::string& path) { reader.SaveToFile(path); });
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"glint: inspect and rewrite SWF files"};
+  CLI::App app{"glint: inspect, rewrite and convert SWF files"};
   app.require_subcommand(1);
 
   std::string dumpFile;
@@ -137,6 +245,21 @@ int main(int argc, char** argv) {
   compile->add_option("--class-path", asOptions.Compile.ClassPaths, "Root folder of class files (repeatable)");
   compile->add_option("--frame-rate", asOptions.FrameRate, "Frames per second (default 12)")->check(CLI::Range(0.01, 255.0));
   compile->add_option("--size", asSize, "Movie size WxH in pixels (default 550x400)");
+  std::string x1In, x1Out, x1Data;
+  auto* swf2xml = app.add_subcommand("swf2xml", "Write a SWF file as XML: every tag in its typed form, or as raw bytes "
+                                                "where that form would not give back the same bytes");
+  swf2xml->add_option("IN", x1In, "SWF file to read")->required();
+  swf2xml->add_option("OUT", x1Out, "XML file to write")->required();
+  swf2xml->add_option("--data-dir", x1Data,
+                      "Put image, sound and video data into files in this folder (relative to OUT's folder) "
+                      "instead of hex text");
+  std::string x2In, x2Out, x2Data;
+  auto* xml2swf = app.add_subcommand("xml2swf", "Write the SWF file an XML file describes (as swf2xml writes it)");
+  xml2swf->add_option("IN", x2In, "XML file to read")->required();
+  xml2swf->add_option("OUT", x2Out, "SWF file to write")->required();
+  xml2swf->add_option("--data-dir", x2Data,
+                      "Folder of the data files the XML names (relative to IN's folder); files are only read "
+                      "from there and from IN's folder");
 
   try {
     app.parse(argc, argv);
@@ -167,6 +290,8 @@ int main(int argc, char** argv) {
       }
       return Compile(asFile, asOut, asOptions);
     }
+    if (*swf2xml) return SwfToXml(x1In, x1Out, x1Data);
+    if (*xml2swf) return XmlToSwf(x2In, x2Out, x2Data);
   } catch (const std::bad_alloc&) {
     std::cerr << "glint: out of memory\n";
     return 1;

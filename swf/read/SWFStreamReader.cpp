@@ -70,16 +70,6 @@ void PutTagHeader(TStream& out, std::uint16_t code, std::uint32_t length, bool k
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeTagBody(TSWFObject& object) {
-  TMemoryStream body;
-  {
-    TBitsEngine be(body);
-    if (object.TagCode != TTagCode::End && object.TagCode != TTagCode::ShowFrame) object.WriteTagBody(be);
-    be.FlushLastByte(true);
-  }
-  return std::move(body.Bytes());
-}
-
 namespace {
 
 std::unique_ptr<TSWFObject> MakeRaw(std::uint16_t code, const std::uint8_t* bytes, std::uint32_t length,

@@ -12,12 +12,14 @@
 
 #include "platform/XMLDocument.h"
 #include "swf/core/SWFStream.h"
+#include "swf/xml/SWFDocumentXML.h"
 #include "swf/tags/SWFObject.h"
 
 namespace glint {
 
 class TSWFObject;
 class TSWFStreamReader;
+class TXMLDocument;
 
 // Asked for every tag before its object is made; setting create to false keeps the tag as bytes.
 using TReadTagEvent = std::function<void(TSWFStreamReader& sender, const TSWFTagInfo& info, bool& create)>;
@@ -96,6 +98,8 @@ class TSWFStreamReader : public TBasedSWFStream {
   // Adds the movie as an "SWF" element to `parent`: the header, then every record in order
   // (records without object as raw bytes). Data files go where XMLSettings says.
   TXMLNode SaveToXML(TXMLNode& parent);
+  // The same as the document element of `doc` (its previous content is replaced).
+  TXMLNode SaveToXMLDocument(TXMLDocument& doc);
   // Elements that failed in the last LoadFromXML, as "Error reading node: <index>\r <element XML>",
   // and the reason of each.
   const std::vector<std::string>& XMLErrors() const { return xmlErrors_; }
@@ -112,6 +116,8 @@ class TSWFStreamReader : public TBasedSWFStream {
 
   // Why a record's body is kept as raw bytes although its code has a class, or "" when it is not.
   static std::string KeptRawReason(const TSWFTagInfo& info);
+  // The header form of each record of TagList for the XML writer.
+  std::vector<TXMLHeaderForm> HeaderForms() const;
 
  private:
   // Frames the tags in data[start, end) into list; Position is taken relative to base.
@@ -139,8 +145,6 @@ class TSWFStreamReader : public TBasedSWFStream {
   std::unordered_set<const TSWFTagInfo*> shortHeaderKept_;
 };
 
-// The body an object writes (empty for End and ShowFrame).
-std::vector<std::uint8_t> EncodeTagBody(TSWFObject& object);
 
 // Where a tag body holds character IDs: the definition's own ID (and the IDs ImportAssets
 // assigns), and references to other characters.

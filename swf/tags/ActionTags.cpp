@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "swf/xml/XMLRecords.h"
+
 namespace glint {
 
 TSWFDoAction::TSWFDoAction() : TSWFDoAction(12) {}
@@ -68,6 +70,30 @@ void TSWFDoInitAction::ReadFromStream(TBitsEngine& be) {
 void TSWFDoInitAction::WriteTagBody(TBitsEngine& be) {
   be.WriteWord(SpriteID);
   TSWFDoAction::WriteTagBody(be);
+}
+
+// ---- XML forms: the tag element holds the action list itself.
+
+void TSWFDoAction::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  WriteActionListXML(node, *actions_, settings);
+}
+
+void TSWFDoAction::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"File", "FileType"});
+  actions_->Clear();
+  ReadActionListXML(node, *actions_, settings);
+}
+
+void TSWFDoInitAction::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  node.SetAttributeInt("ID", SpriteID);
+  TSWFDoAction::WriteToXML(node, settings);
+}
+
+void TSWFDoInitAction::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "File", "FileType"});
+  SpriteID = ReadXMLInt<std::uint16_t>(node, "ID");
+  Actions().Clear();
+  ReadActionListXML(node, Actions(), settings);
 }
 
 }  // namespace glint

@@ -21,6 +21,8 @@ class TSWFDoAction : public TSWFObject {
   std::uint8_t MinVersion() const override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   TSWFActionList& Actions() { return *actions_; }
   const TSWFActionList& Actions() const { return *actions_; }
@@ -50,6 +52,8 @@ class TSWFDoInitAction : public TSWFDoAction {
   std::uint8_t MinVersion() const override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::uint16_t SpriteID = 0;
 };

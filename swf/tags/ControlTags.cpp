@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "swf/tags/MD5Crypt.h"
+#include "swf/xml/XMLRecords.h"
 
 namespace glint {
 
@@ -235,6 +236,142 @@ void TSWFDefineScalingGrid::ReadFromStream(TBitsEngine& be) {
 void TSWFDefineScalingGrid::WriteTagBody(TBitsEngine& be) {
   be.WriteWord(CharacterId);
   be.WriteRect(Splitter.GetRect());
+}
+
+// ---- XML forms
+void TSWFSetBackgroundColor::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  WriteXMLRGB(node, "Color", Color.GetRGBRec());
+}
+
+void TSWFSetBackgroundColor::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"Color"});
+  Color.SetRGBRec(ReadXMLRGB(node, "Color"));
+}
+
+void TSWFFrameLabel::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  WriteXMLString(node, "Name", Name);
+  node.SetAttributeBool("isAnchor", isAnchor);
+}
+
+void TSWFFrameLabel::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"Name", "isAnchor"});
+  Name = ReadXMLString(node, "Name");
+  isAnchor = ReadXMLBoolOr(node, "isAnchor", false);
+}
+
+// A plain password is never written: it is hashed into Hash first.
+void TSWFProtect::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  if (!Password.empty()) Hash = MD5Crypt(Password);
+  if (!Hash.empty()) WriteXMLString(node, "Hash", Hash);
+}
+
+void TSWFProtect::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"Hash", "Password"});
+  if (auto hash = FindXMLString(node, "Hash")) {
+    Hash = *hash;
+    Password.clear();
+  } else {
+    Password = ReadXMLStringOr(node, "Password", "");
+  }
+}
+
+void TSWFExportAssets::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  for (const auto& asset : Assets) {
+    TXMLNode child = node.AddChild("Object");
+    child.SetAttributeInt("ID", asset.CharacterId);
+    WriteXMLString(child, "Name", asset.Name);
+  }
+}
+
+void TSWFExportAssets::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  if (TagCode == 56) CheckXMLAttributes(node, {});
+  Assets.clear();
+  for (const auto& child : XMLChildElements(node, {"Object"})) {
+    CheckXMLAttributes(child, {"ID", "Name"});
+    TSWFAsset asset;
+    asset.CharacterId = ReadXMLInt<std::uint16_t>(child, "ID");
+    asset.Name = ReadXMLString(child, "Name");
+    Assets.push_back(std::move(asset));
+  }
+}
+
+void TSWFImportAssets::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  WriteXMLString(node, "URL", URL);
+  TSWFExportAssets::WriteToXML(node, settings);
+}
+
+void TSWFImportAssets::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"URL"});
+  URL = ReadXMLString(node, "URL");
+  TSWFExportAssets::ReadFromXML(node, settings);
+}
+
+void TSWFScriptLimits::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("MaxRecursionDepth", MaxRecursionDepth);
+  node.SetAttributeInt("ScriptTimeoutSeconds", ScriptTimeoutSeconds);
+}
+
+void TSWFScriptLimits::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"MaxRecursionDepth", "ScriptTimeoutSeconds"});
+  MaxRecursionDepth = ReadXMLInt<std::uint16_t>(node, "MaxRecursionDepth");
+  ScriptTimeoutSeconds = ReadXMLInt<std::uint16_t>(node, "ScriptTimeoutSeconds");
+}
+
+void TSWFSetTabIndex::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("Depth", Depth);
+  node.SetAttributeInt("TabIndex", TabIndex);
+}
+
+void TSWFSetTabIndex::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"Depth", "TabIndex"});
+  Depth = ReadXMLInt<std::uint16_t>(node, "Depth");
+  TabIndex = ReadXMLInt<std::uint16_t>(node, "TabIndex");
+}
+
+// The flag bits this library does not model (0x08 marks an ActionScript 3 movie) and the reserved
+// bytes are written only when a file had them set, so that such a movie does not change its kind
+// on the way through XML.
+void TSWFFileAttributes::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeBool("HasMetadata", HasMetadata);
+  node.SetAttributeBool("UseNetwork", UseNetwork);
+  if (OtherFlags != 0) node.SetAttributeInt("OtherFlags", OtherFlags);
+  if (ReservedBytes != 0) node.SetAttributeInt("ReservedBytes", ReservedBytes);
+}
+
+void TSWFFileAttributes::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"HasMetadata", "UseNetwork", "OtherFlags", "ReservedBytes"});
+  HasMetadata = ReadXMLBool(node, "HasMetadata");
+  UseNetwork = ReadXMLBool(node, "UseNetwork");
+  OtherFlags = ReadXMLIntOr<std::uint8_t>(node, "OtherFlags", 0) & ~(kHasMetadata | kUseNetwork);
+  ReservedBytes = static_cast<std::uint32_t>(FindXMLInt(node, "ReservedBytes", 0, 0xFFFFFF).value_or(0));
+}
+
+// The text goes into a "Value" child as plain text: carriage returns and "]]>" survive there,
+// where a CDATA section would lose the one and be split by the other.
+void TSWFMetadata::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  TXMLNode value = node.AddChild("Value");
+  SetXMLStringText(value, Metadata);
+}
+
+void TSWFMetadata::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {});
+  Metadata.clear();
+  std::vector<TXMLNode> children = XMLChildElements(node, {"Value"});
+  if (children.size() > 1) XMLFail(children[1], "a Metadata tag holds one \"Value\"");
+  if (children.empty()) return;
+  CheckXMLAttributes(children[0], {"Hex"});
+  Metadata = XMLStringText(children[0]);  // text and CDATA sections together
+}
+
+void TSWFDefineScalingGrid::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", CharacterId);
+  WriteXMLRect(node, Splitter);
+}
+
+void TSWFDefineScalingGrid::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "XMin", "YMin", "XMax", "YMax"});
+  CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  Splitter = ReadXMLRect(node);
 }
 
 }  // namespace glint

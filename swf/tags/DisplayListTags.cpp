@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "swf/xml/XMLRecords.h"
+
 namespace glint {
 
 namespace {
@@ -410,5 +412,193 @@ void TSWFRemoveObject2::Assign(const TBasedSWFObject& source) {
 
 void TSWFRemoveObject2::ReadFromStream(TBitsEngine& be) { Depth = be.ReadWord(); }
 void TSWFRemoveObject2::WriteTagBody(TBitsEngine& be) { be.WriteWord(Depth); }
+
+// ---- XML forms
+
+namespace {
+
+// Event names joined by ", " in bit order; the bits of the set that have no name are given as a
+// number after them.
+std::string EventText(std::uint32_t events) {
+  std::string text;
+  for (int i = 0; i < kClipEventCount; ++i) {
+    if (!(events & (1u << i))) continue;
+    if (!text.empty()) text += ", ";
+    text += ClipEventName(i);
+  }
+  return text;
+}
+
+// Names ignoring spaces and case, separated by commas. An unknown name or an empty set is an
+// error: a record without events would end the list of handlers in the file.
+std::uint32_t ReadEvents(const TXMLNode& node, const char* name) {
+  std::string text = RequiredAttribute(node, name);
+  std::uint32_t events = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    std::string word;
+    for (std::size_t i = start; i < comma; ++i)
+      if (text[i] != ' ' && text[i] != '\t') word += text[i];
+    int bit = -1;
+    for (int i = 0; i < kClipEventCount; ++i)
+      if (SameText(word, ClipEventName(i))) bit = i;
+    if (bit < 0) XMLFail(node, "unknown event \"" + word + "\" in \"" + std::string(name) + "\"");
+    events |= 1u << bit;
+    start = comma + 1;
+  }
+  if (events == 0) XMLFail(node, "no event in \"" + std::string(name) + "\"");
+  return events;
+}
+
+void WriteClipActionsXML(TXMLNode& node, TSWFClipActions& clip, TXMLReadWriteSettings& settings) {
+  TXMLNode list = node.AddChild("EventActions");
+  std::uint32_t all = 0;
+  for (const auto& rec : clip.Records) all |= rec->EventFlags;
+  if ((clip.AllEventFlags | all) != all) list.SetAttribute("AllEvents", EventText(clip.AllEventFlags | all));
+  for (const auto& rec : clip.Records) {
+    TXMLNode child = list.AddChild("Actions");
+    child.SetAttribute("Event", EventText(rec->EventFlags));
+    if (rec->EventFlags & kClipKeyPress) child.SetAttributeInt("KeyCode", rec->KeyCode);
+    WriteActionListXML(child, *rec, settings);
+  }
+}
+
+void ReadClipActionsXML(const TXMLNode& list, TSWFClipActions& clip, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(list, {"AllEvents"});
+  clip.Records.clear();
+  clip.AllEventFlags = list.HasAttribute("AllEvents") ? ReadEvents(list, "AllEvents") : 0;
+  for (const TXMLNode& child : XMLChildElements(list, {"Actions"})) {
+    CheckXMLAttributes(child, {"Event", "KeyCode", "File", "FileType"});
+    auto rec = std::make_unique<TSWFClipActionRecord>(ReadEvents(child, "Event"));
+    if (auto key = FindXMLInt(child, "KeyCode", 0, 255)) {
+      if (!(rec->EventFlags & kClipKeyPress)) XMLFail(child, "\"KeyCode\" without the KeyPress event");
+      rec->KeyCode = static_cast<std::uint8_t>(*key);
+    }
+    ReadActionListXML(child, *rec, settings);
+    clip.AllEventFlags |= rec->EventFlags;
+    clip.Records.push_back(std::move(rec));
+  }
+}
+
+}  // namespace
+
+void TSWFPlaceObject::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", CharacterId);
+  node.SetAttributeInt("Depth", Depth);
+  WriteXMLMatrix(node, Matrix);
+  if (ColorTransformPresent()) WriteXMLColorTransform(node, ColorTransform);
+}
+
+void TSWFPlaceObject::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "Depth"});
+  XMLChildElements(node, {"Matrix", "ColorTransform"});
+  SetCharacterId(ReadXMLInt<std::uint16_t>(node, "ID"));
+  Depth = ReadXMLInt<std::uint16_t>(node, "Depth");
+  Matrix = ReadXMLMatrix(node);
+  HasColorTransform = !node.FirstChild("ColorTransform").IsNull();
+  ColorTransform = ReadXMLColorTransform(node);
+  if (HasColorTransform) ColorTransform.SetHasAlpha(false);
+}
+
+void TSWFPlaceObject2::WritePlaceXML(TXMLNode& node, TXMLReadWriteSettings& settings, bool withClipActions) {
+  if (HasCharacter) node.SetAttributeInt("ID", CharacterId);
+  if (HasName) WriteXMLString(node, "Name", Name);
+  node.SetAttributeInt("Depth", Depth);
+  if (HasRatio) node.SetAttributeInt("Ratio", Ratio);
+  if (HasClipDepth) node.SetAttributeInt("ClipDepth", ClipDepth);
+  if (RemoveDepth) node.SetAttributeBool("RemoveDepth", true);
+  if (HasMatrix) WriteXMLMatrix(node, Matrix());
+  if (HasColorTransform) WriteXMLColorTransform(node, ColorTransform());
+  if (withClipActions && WithClip()) WriteClipActionsXML(node, *clipActions_, settings);
+}
+
+void TSWFPlaceObject2::ReadPlaceXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  HasCharacter = false;
+  if (auto id = FindXMLInt(node, "ID", 0, 65535)) SetCharacterId(static_cast<std::uint16_t>(*id));
+  HasName = false;
+  Name.clear();
+  if (auto name = FindXMLString(node, "Name")) {
+    Name = *name;
+    HasName = true;
+  }
+  Depth = ReadXMLInt<std::uint16_t>(node, "Depth");
+  HasRatio = false;
+  if (auto ratio = FindXMLInt(node, "Ratio", 0, 65535)) SetRatio(static_cast<std::uint16_t>(*ratio));
+  HasClipDepth = false;
+  if (auto clip = FindXMLInt(node, "ClipDepth", 0, 65535)) SetClipDepth(static_cast<std::uint16_t>(*clip));
+  RemoveDepth = ReadXMLBoolOr(node, "RemoveDepth", false);
+  HasMatrix = false;
+  if (node.FirstChild("Matrix")) Matrix() = ReadXMLMatrix(node);
+  HasColorTransform = false;
+  if (node.FirstChild("ColorTransform")) {
+    TSWFColorTransform t = ReadXMLColorTransform(node);
+    // The body always holds the alpha terms here.
+    if (!t.HasAlpha()) XMLFail(node.FirstChild("ColorTransform"), "a placement's colour transform always has alpha");
+    ColorTransform() = t;
+  }
+  HasClipActions = false;
+  if (TXMLNode clip = node.FirstChild("EventActions")) {
+    ReadClipActionsXML(clip, ClipActions(), settings);
+    HasClipActions = !clipActions_->Records.empty();
+  }
+}
+
+void TSWFPlaceObject2::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) { WritePlaceXML(node, settings, true); }
+
+void TSWFPlaceObject2::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "Name", "Depth", "Ratio", "ClipDepth", "RemoveDepth"});
+  XMLChildElements(node, {"Matrix", "ColorTransform", "EventActions"});
+  ReadPlaceXML(node, settings);
+}
+
+void TSWFPlaceObject3::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  WritePlaceXML(node, settings, true);
+  if (HasBlendMode) node.SetAttributeInt("BlendMode", BlendMode);
+  if (CacheAsBitmap) node.SetAttributeBool("CacheAsBitmap", true);
+  if (CacheAsBitmap && BitmapCache != 1) node.SetAttributeInt("BitmapCache", BitmapCache);
+  if (WithFilters()) {
+    TXMLNode filters = node.AddChild("Filters");
+    WriteFilterListXML(filters, *filters_);
+  }
+}
+
+void TSWFPlaceObject3::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "Name", "Depth", "Ratio", "ClipDepth", "RemoveDepth", "BlendMode", "CacheAsBitmap",
+                            "BitmapCache"});
+  XMLChildElements(node, {"Matrix", "ColorTransform", "EventActions", "Filters"});
+  ReadPlaceXML(node, settings);
+  HasBlendMode = false;
+  if (auto mode = FindXMLInt(node, "BlendMode", 0, 255)) SetBlendMode(static_cast<std::uint8_t>(*mode));
+  CacheAsBitmap = ReadXMLBoolOr(node, "CacheAsBitmap", false);
+  BitmapCache = ReadXMLIntOr<std::uint8_t>(node, "BitmapCache", 1);
+  if (node.HasAttribute("BitmapCache") && !CacheAsBitmap) XMLFail(node, "\"BitmapCache\" without \"CacheAsBitmap\"");
+  HasFilterList = false;
+  if (TXMLNode filters = node.FirstChild("Filters")) {
+    CheckXMLAttributes(filters, {});
+    ReadFilterListXML(filters, Filters());
+  }
+}
+
+void TSWFRemoveObject::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", CharacterId);
+  node.SetAttributeInt("Depth", Depth);
+}
+
+void TSWFRemoveObject::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "Depth"});
+  XMLChildElements(node, {});
+  CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  Depth = ReadXMLInt<std::uint16_t>(node, "Depth");
+}
+
+void TSWFRemoveObject2::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) { node.SetAttributeInt("Depth", Depth); }
+
+void TSWFRemoveObject2::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"Depth"});
+  XMLChildElements(node, {});
+  Depth = ReadXMLInt<std::uint16_t>(node, "Depth");
+}
 
 }  // namespace glint

@@ -47,6 +47,8 @@ class TSWFPlaceObject : public TSWFBasedPlaceObject {
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
 
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   // The transform is written when HasColorTransform is set or it has add or multiply terms.
   bool ColorTransformPresent() const;
 
@@ -131,6 +133,8 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
   std::uint8_t MinVersion() const override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   // Stores the ID and sets HasCharacter.
   void SetCharacterId(std::uint16_t id) override;
   void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
@@ -164,6 +168,9 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
 
  protected:
   explicit TSWFPlaceObject2(std::uint16_t code);
+  // The XML of PlaceObject2 without the closing children, for PlaceObject3 to add to.
+  void WritePlaceXML(TXMLNode& node, TXMLReadWriteSettings& settings, bool withClipActions);
+  void ReadPlaceXML(TXMLNode& node, TXMLReadWriteSettings& settings);
   bool PlacesCharacter() const override { return HasCharacter; }
   // Hooks of PlaceObject3, in the order the body uses them.
   virtual void ReadExtraFlags(TBitsEngine& /*be*/) {}
@@ -212,6 +219,8 @@ class TSWFPlaceObject3 : public TSWFPlaceObject2 {
   // 8; written as a PlaceObject2 body, what that body needs.
   std::uint8_t MinVersion() const override { return WriteAsPlaceObject2 ? TSWFPlaceObject2::MinVersion() : 8; }
 
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   // Created on first access, which sets HasFilterList. An empty list is not written.
   TSWFFilterList& Filters();
   const TSWFFilterList* FindFilters() const { return filters_.get(); }
@@ -243,6 +252,8 @@ class TSWFRemoveObject : public TSWFObject {
  public:
   TSWFRemoveObject() : TSWFObject(5) {}
   void Assign(const TBasedSWFObject& source) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   bool CharacterIds(std::vector<TCharacterIdSlot>& ids) override {
     ids.push_back({&CharacterId, false});
     return true;
@@ -258,6 +269,8 @@ class TSWFRemoveObject2 : public TSWFObject {
  public:
   TSWFRemoveObject2() : TSWFObject(28) {}
   void Assign(const TBasedSWFObject& source) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   std::uint8_t MinVersion() const override { return 3; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "platform/Streams.h"
+#include "platform/XMLDocument.h"
+#include "swf/xml/XMLData.h"
+#include "swf/xml/XMLRecords.h"
 
 namespace glint {
 
@@ -1151,6 +1155,570 @@ std::uint64_t FindActionsEnd(TBitsEngine& be) {
   }
   be.Stream().SetPosition(start);
   return result;
+}
+
+}  // namespace glint
+
+// ---- XML form ------------------------------------------------------------------------------
+
+namespace glint {
+
+namespace {
+
+const char* const kValueTypeNames[] = {"str", "float", "null", "undef", "reg", "bool", "double", "int", "const8", "const16", "def"};
+
+std::string DoubleText(double v) { return FloatToXMLText(v); }
+
+std::optional<double> TextDouble(std::string_view t) {
+  if (t == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (t == "INF") return std::numeric_limits<double>::infinity();
+  if (t == "-INF") return -std::numeric_limits<double>::infinity();
+  return XMLTextToFloat(t);
+}
+
+// Names of the markers placed in a list: the marker's own name when it is unique there, otherwise
+// a made-up one, so that every label written names exactly one "Offset".
+using TLabelNames = std::unordered_map<const TSWFOffsetMarker*, std::string>;
+
+TLabelNames NameLabels(const TSWFActionList& list) {
+  TLabelNames names;
+  std::unordered_map<std::string, int> uses;
+  for (const auto& a : list)
+    if (auto* m = dynamic_cast<const TSWFOffsetMarker*>(a.get())) ++uses[m->LabelName];
+  int made = 0;
+  for (const auto& a : list) {
+    auto* m = dynamic_cast<const TSWFOffsetMarker*>(a.get());
+    if (!m) continue;
+    std::string name = m->LabelName;
+    if (name.empty() || uses[name] > 1 || !XMLCanCarry(name)) {
+      do name = "L" + std::to_string(++made);
+      while (uses.count(name));
+      uses[name] = 1;
+    }
+    names[m] = name;
+  }
+  return names;
+}
+
+}  // namespace
+
+struct TActionXML {
+  const TLabelNames& Labels;
+
+  // The unused flag bits some actions keep as read.
+  template <typename A>
+  static std::uint8_t& Reserved(A& action) { return action.reserved_; }
+
+  // The label name of a slot when its marker stands in the list and the action does not keep a
+  // number of its own that differs from what the marker gives.
+  const std::string* Placed(const std::shared_ptr<TSWFOffsetMarker>& m) const {
+    if (!m) return nullptr;
+    auto it = Labels.find(m.get());
+    return it == Labels.end() ? nullptr : &it->second;
+  }
+
+  // Jump, If, With and the function definitions: the label when its marker is in the list,
+  // otherwise the stored number under `numberName`.
+  void Branch(TXMLNode& node, const std::shared_ptr<TSWFOffsetMarker>* slot,
+              const char* numberName, std::int64_t stored) const {
+    const std::string* label = slot ? Placed(*slot) : nullptr;
+    // The reader places a marker exactly where a stored offset points, so the label gives back the
+    // same number; an offset off the action grid has no marker in the list and stays a number.
+    if (label) node.SetAttribute("Label", *label);
+    else node.SetAttributeInt(numberName, stored);
+  }
+
+  void Write(TXMLNode& parent, TSWFAction& a) const {
+    if (auto* m = dynamic_cast<TSWFOffsetMarker*>(&a)) {
+      TXMLNode node = parent.AddChild("Offset");
+      node.SetAttribute("Label", Labels.at(m));
+      return;
+    }
+    if (a.ActionCode == kActionByteCode) {
+      TXMLNode node = parent.AddChild("ByteCode");
+      node.SetText(static_cast<TSWFActionByteCode&>(a).GetHexString());
+      return;
+    }
+    TXMLNode node = parent.AddChild(ActionName(a.ActionCode));
+    switch (a.ActionCode) {
+      case 0x81: node.SetAttributeInt("Frame", static_cast<TSWFActionGotoFrame&>(a).Frame); break;
+      case 0x83: {
+        auto& u = static_cast<TSWFActionGetUrl&>(a);
+        WriteXMLString(node, "URL", u.URL);
+        WriteXMLString(node, "Target", u.Target);
+        break;
+      }
+      case 0x8A: {
+        auto& w = static_cast<TSWFActionWaitForFrame&>(a);
+        node.SetAttributeInt("Frame", w.Frame);
+        node.SetAttributeInt("SkipCount", w.SkipCount);
+        break;
+      }
+      case 0x8B: WriteXMLString(node, "TargetName", static_cast<TSWFActionSetTarget&>(a).TargetName); break;
+      case 0x8C: WriteXMLString(node, "Label", static_cast<TSWFActionGoToLabel&>(a).Label); break;
+      case 0x8D: node.SetAttributeInt("SkipCount", static_cast<TSWFActionWaitForFrame2&>(a).SkipCount); break;
+      case 0x9A: {
+        auto& u = static_cast<TSWFActionGetURL2&>(a);
+        static const char* const kMethods[] = {"", "GET", "POST"};
+        if (u.SendVarsMethod < 3) node.SetAttribute("Method", kMethods[u.SendVarsMethod]);
+        else node.SetAttributeInt("Method", u.SendVarsMethod);
+        node.SetAttributeBool("LoadTargetFlag", u.LoadTargetFlag);
+        node.SetAttributeBool("LoadVariablesFlag", u.LoadVariablesFlag);
+        if (u.reserved_) node.SetAttributeInt("Reserved", u.reserved_);
+        break;
+      }
+      case 0x9F: {
+        auto& g = static_cast<TSWFActionGotoFrame2&>(a);
+        node.SetAttributeBool("PlayFlag", g.PlayFlag);
+        if (g.SceneBiasFlag) node.SetAttributeInt("SceneBias", g.SceneBias);
+        if (g.reserved_) node.SetAttributeInt("Reserved", g.reserved_);
+        break;
+      }
+      case 0x87: node.SetAttributeInt("RegisterNumber", static_cast<TSWFActionStoreRegister&>(a).RegisterNumber); break;
+      case 0x88:
+        for (const auto& c : static_cast<TSWFActionConstantPool&>(a).Constants) {
+          TXMLNode v = node.AddChild("Variable");
+          SetXMLStringText(v, c);
+        }
+        break;
+      case 0x96:
+        for (const auto& v : static_cast<TSWFActionPush&>(a).Values) WritePushValue(node, v);
+        break;
+      case 0x99:
+      case 0x9D: {
+        auto& j = static_cast<TSWFActionJump&>(a);
+        Branch(node, a.MarkerSlots()[0], "BranchOffset", j.BranchOffset);
+        break;
+      }
+      case 0x94: Branch(node, a.MarkerSlots()[0], "Size", static_cast<TSWFActionWith&>(a).Size); break;
+      case 0x9B: {
+        auto& f = static_cast<TSWFActionDefineFunction&>(a);
+        WriteXMLString(node, "Name", f.FunctionName);
+        Branch(node, a.MarkerSlots()[0], "CodeSize", f.CodeSize);
+        for (const auto& p : f.Params) {
+          TXMLNode v = node.AddChild("Variable");
+          SetXMLStringText(v, p);
+        }
+        break;
+      }
+      case 0x8E: {
+        auto& f = static_cast<TSWFActionDefineFunction2&>(a);
+        WriteXMLString(node, "Name", f.FunctionName);
+        node.SetAttributeInt("RegisterCount", f.RegisterCount);
+        Branch(node, a.MarkerSlots()[0], "CodeSize", f.CodeSize);
+        const std::pair<const char*, bool> flags[] = {
+            {"PreloadParent", f.PreloadParent},     {"PreloadRoot", f.PreloadRoot},
+            {"SuppressSuper", f.SuppressSuper},     {"PreloadSuper", f.PreloadSuper},
+            {"SuppressArguments", f.SuppressArguments}, {"PreloadArguments", f.PreloadArguments},
+            {"SuppressThis", f.SuppressThis},       {"PreloadThis", f.PreloadThis},
+            {"PreloadGlobal", f.PreloadGlobal}};
+        for (const auto& [name, on] : flags)
+          if (on) node.SetAttributeBool(name, true);
+        if (f.reserved_) node.SetAttributeInt("Reserved", f.reserved_);
+        for (const auto& p : f.Params) {
+          TXMLNode v = node.AddChild("Variable");
+          SetXMLStringText(v, p.Name);
+          v.SetAttributeInt("Register", p.Register);
+        }
+        break;
+      }
+      case 0x8F: WriteTry(node, static_cast<TSWFActionTry&>(a)); break;
+      default: break;
+    }
+  }
+
+  void WriteTry(TXMLNode& node, TSWFActionTry& t) const {
+    if (t.CatchInRegisterFlag) node.SetAttributeInt("CatchRegister", t.CatchRegister);
+    else WriteXMLString(node, "CatchName", t.CatchName);
+    if (t.reserved_) node.SetAttributeInt("Reserved", t.reserved_);
+    auto slots = t.MarkerSlots();  // try, catch, finally
+    const bool used[3] = {true, t.CatchBlockFlag, t.FinallyBlockFlag};
+    // Labels only when every block used ends on a marker of the list (an empty try block or one
+    // ending off the action grid has none): the sizes are written as numbers otherwise.
+    bool labels = true;
+    for (int i = 0; i < 3; ++i)
+      if (used[i] && !Placed(*slots[static_cast<std::size_t>(i)])) labels = false;
+    const std::uint16_t sizes[3] = {t.TrySize, t.CatchSize, t.FinallySize};
+    if (!t.CatchBlockFlag && t.CatchSize != 0) labels = false;
+    if (!t.FinallyBlockFlag && t.FinallySize != 0) labels = false;
+    node.SetAttributeBool("CatchBlock", t.CatchBlockFlag);
+    node.SetAttributeBool("FinallyBlock", t.FinallyBlockFlag);
+    const char* const labelNames[3] = {"TryLabel", "CatchLabel", "FinallyLabel"};
+    const char* const sizeNames[3] = {"TrySize", "CatchSize", "FinallySize"};
+    for (int i = 0; i < 3; ++i) {
+      if (labels) {
+        if (used[i]) node.SetAttribute(labelNames[i], *Placed(*slots[static_cast<std::size_t>(i)]));
+      } else {
+        node.SetAttributeInt(sizeNames[i], sizes[i]);
+      }
+    }
+  }
+
+  static void WritePushValue(TXMLNode& node, const TPushValueInfo& v) {
+    if (!v.IsValid()) return;
+    TXMLNode x = node.AddChild("Variable");
+    const auto type = v.ValueType();
+    x.SetAttribute("Type", kValueTypeNames[static_cast<int>(type)]);
+    switch (type) {
+      case TSWFValueType::String: SetXMLStringText(x, v.AsString()); break;
+      case TSWFValueType::Float: {
+        const float* f = std::get_if<float>(&v.Value());
+        x.SetText(f ? SingleToXMLText(*f) : SingleToXMLText(static_cast<float>(v.AsDouble())));
+        break;
+      }
+      case TSWFValueType::Null:
+      case TSWFValueType::Undefined: break;
+      case TSWFValueType::Boolean: {
+        std::int64_t b = v.AsInteger();
+        x.SetText(b == 0 ? "false" : b == 1 ? "true" : std::to_string(b));
+        break;
+      }
+      case TSWFValueType::Double: x.SetText(DoubleText(v.AsDouble())); break;
+      default: x.SetText(std::to_string(v.AsInteger())); break;
+    }
+  }
+};
+
+namespace {
+
+// Reading: one action per element, then the labels linked.
+class TActionListXMLReader {
+ public:
+  explicit TActionListXMLReader(TSWFActionList& list) : list_(list) {}
+
+  void ReadAll(const TXMLNode& node) {
+    for (const TXMLNode& child : XMLChildElements(node)) Read(child);
+    Link();
+  }
+
+ private:
+  struct TRef {
+    std::shared_ptr<TSWFOffsetMarker>* Slot;
+    std::string Label;
+    TXMLNode Node;
+  };
+
+  static std::int64_t Int(const TXMLNode& n, const char* name, std::int64_t lo, std::int64_t hi) {
+    return ReadXMLInt(n, name, lo, hi);
+  }
+
+  void Read(const TXMLNode& n) {
+    const std::string name = n.Name();
+    const int code = ActionCodeByName(name);
+    if (code < 0) XMLFail(n, "unknown action");
+    std::shared_ptr<TSWFAction> action(CreateActionByCode(static_cast<std::uint8_t>(code)));
+    if (!action) XMLFail(n, "unknown action");
+    switch (code) {
+      case kActionOffsetMarker: {
+        CheckXMLAttributes(n, {"Label"});
+        XMLChildElements(n, {});
+        auto m = std::static_pointer_cast<TSWFOffsetMarker>(action);
+        m->LabelName = ReadXMLString(n, "Label");
+        if (m->LabelName.empty()) XMLFail(n, "a label needs a name");
+        if (!markers_.emplace(m->LabelName, m).second) XMLFail(n, "label \"" + m->LabelName + "\" is given twice");
+        break;
+      }
+      case kActionByteCode: {
+        CheckXMLAttributes(n, {});
+        auto& b = static_cast<TSWFActionByteCode&>(*action);
+        b.Data = HexToBytes(XMLStringText(n));
+        if (b.Data.empty()) XMLFail(n, "raw action bytes are empty");
+        break;
+      }
+      case 0x81:
+        CheckXMLAttributes(n, {"Frame"});
+        static_cast<TSWFActionGotoFrame&>(*action).Frame = static_cast<std::uint16_t>(Int(n, "Frame", 0, 65535));
+        break;
+      case 0x83: {
+        CheckXMLAttributes(n, {"URL", "Target"});
+        auto& u = static_cast<TSWFActionGetUrl&>(*action);
+        u.URL = ReadXMLString(n, "URL");
+        u.Target = ReadXMLString(n, "Target");
+        break;
+      }
+      case 0x8A: {
+        CheckXMLAttributes(n, {"Frame", "SkipCount"});
+        auto& w = static_cast<TSWFActionWaitForFrame&>(*action);
+        w.Frame = static_cast<std::uint16_t>(Int(n, "Frame", 0, 65535));
+        w.SkipCount = static_cast<std::uint8_t>(Int(n, "SkipCount", 0, 255));
+        break;
+      }
+      case 0x8B:
+        CheckXMLAttributes(n, {"TargetName"});
+        static_cast<TSWFActionSetTarget&>(*action).TargetName = ReadXMLString(n, "TargetName");
+        break;
+      case 0x8C:
+        CheckXMLAttributes(n, {"Label"});
+        static_cast<TSWFActionGoToLabel&>(*action).Label = ReadXMLString(n, "Label");
+        break;
+      case 0x8D:
+        CheckXMLAttributes(n, {"SkipCount"});
+        static_cast<TSWFActionWaitForFrame2&>(*action).SkipCount = static_cast<std::uint8_t>(Int(n, "SkipCount", 0, 255));
+        break;
+      case 0x9A: {
+        CheckXMLAttributes(n, {"Method", "LoadTargetFlag", "LoadVariablesFlag", "Reserved"});
+        auto& u = static_cast<TSWFActionGetURL2&>(*action);
+        std::string method = AttributeOrDefault(n, "Method", "");
+        if (method.empty()) u.SendVarsMethod = 0;
+        else if (SameText(method, "GET")) u.SendVarsMethod = 1;
+        else if (SameText(method, "POST")) u.SendVarsMethod = 2;
+        else u.SendVarsMethod = static_cast<std::uint8_t>(Int(n, "Method", 0, 3));
+        u.LoadTargetFlag = ReadXMLBool(n, "LoadTargetFlag");
+        u.LoadVariablesFlag = ReadXMLBool(n, "LoadVariablesFlag");
+        TActionXML::Reserved(u) = static_cast<std::uint8_t>(FindXMLInt(n, "Reserved", 0, 255).value_or(0) & 0x3C);
+        break;
+      }
+      case 0x9F: {
+        CheckXMLAttributes(n, {"PlayFlag", "SceneBias", "Reserved"});
+        auto& g = static_cast<TSWFActionGotoFrame2&>(*action);
+        g.PlayFlag = ReadXMLBool(n, "PlayFlag");
+        if (auto bias = FindXMLInt(n, "SceneBias", 0, 65535)) {
+          g.SceneBiasFlag = true;
+          g.SceneBias = static_cast<std::uint16_t>(*bias);
+        }
+        TActionXML::Reserved(g) = static_cast<std::uint8_t>(FindXMLInt(n, "Reserved", 0, 255).value_or(0) & 0xFC);
+        break;
+      }
+      case 0x87:
+        CheckXMLAttributes(n, {"RegisterNumber"});
+        static_cast<TSWFActionStoreRegister&>(*action).RegisterNumber = static_cast<std::uint8_t>(Int(n, "RegisterNumber", 0, 255));
+        break;
+      case 0x88: {
+        CheckXMLAttributes(n, {});
+        auto& pool = static_cast<TSWFActionConstantPool&>(*action);
+        for (const TXMLNode& v : XMLChildElements(n, {"Variable"})) {
+          CheckXMLAttributes(v, {"Hex", "sp"});
+          std::string text = XMLStringText(v);
+          if (v.HasAttribute("sp")) text = OldLineBreaks(text);
+          pool.Constants.push_back(std::move(text));
+        }
+        break;
+      }
+      case 0x96: {
+        CheckXMLAttributes(n, {});
+        auto& push = static_cast<TSWFActionPush&>(*action);
+        for (const TXMLNode& v : XMLChildElements(n, {"Variable"})) ReadPushValue(v, push);
+        break;
+      }
+      case 0x99:
+      case 0x9D: {
+        CheckXMLAttributes(n, {"Label", "BranchOffset"});
+        auto& j = static_cast<TSWFActionJump&>(*action);
+        if (!Target(n, action->MarkerSlots()[0], "BranchOffset"))
+          j.SetBranchOffset(static_cast<std::int16_t>(Int(n, "BranchOffset", -32768, 32767)));
+        break;
+      }
+      case 0x94: {
+        CheckXMLAttributes(n, {"Label", "Size"});
+        auto& w = static_cast<TSWFActionWith&>(*action);
+        if (!Target(n, action->MarkerSlots()[0], "Size")) w.SetSize(static_cast<std::uint16_t>(Int(n, "Size", 0, 65535)));
+        break;
+      }
+      case 0x9B: {
+        CheckXMLAttributes(n, {"Name", "Label", "CodeSize"});
+        auto& f = static_cast<TSWFActionDefineFunction&>(*action);
+        f.FunctionName = ReadXMLString(n, "Name");
+        if (!Target(n, action->MarkerSlots()[0], "CodeSize")) f.SetCodeSize(static_cast<std::uint16_t>(Int(n, "CodeSize", 0, 65535)));
+        for (const TXMLNode& v : XMLChildElements(n, {"Variable"})) {
+          CheckXMLAttributes(v, {"Hex"});
+          f.Params.push_back(XMLStringText(v));
+        }
+        break;
+      }
+      case 0x8E: {
+        CheckXMLAttributes(n, {"Name", "RegisterCount", "Label", "CodeSize", "PreloadParent", "PreloadRoot",
+                               "SuppressSuper", "PreloadSuper", "SuppressArguments", "PreloadArguments",
+                               "SuppressThis", "PreloadThis", "PreloadGlobal", "Reserved"});
+        auto& f = static_cast<TSWFActionDefineFunction2&>(*action);
+        f.FunctionName = ReadXMLString(n, "Name");
+        f.RegisterCount = static_cast<std::uint8_t>(Int(n, "RegisterCount", 0, 255));
+        if (!Target(n, action->MarkerSlots()[0], "CodeSize")) f.SetCodeSize(static_cast<std::uint16_t>(Int(n, "CodeSize", 0, 65535)));
+        f.PreloadParent = ReadXMLBoolOr(n, "PreloadParent", false);
+        f.PreloadRoot = ReadXMLBoolOr(n, "PreloadRoot", false);
+        f.SuppressSuper = ReadXMLBoolOr(n, "SuppressSuper", false);
+        f.PreloadSuper = ReadXMLBoolOr(n, "PreloadSuper", false);
+        f.SuppressArguments = ReadXMLBoolOr(n, "SuppressArguments", false);
+        f.PreloadArguments = ReadXMLBoolOr(n, "PreloadArguments", false);
+        f.SuppressThis = ReadXMLBoolOr(n, "SuppressThis", false);
+        f.PreloadThis = ReadXMLBoolOr(n, "PreloadThis", false);
+        f.PreloadGlobal = ReadXMLBoolOr(n, "PreloadGlobal", false);
+        TActionXML::Reserved(f) = static_cast<std::uint8_t>(FindXMLInt(n, "Reserved", 0, 255).value_or(0) & 0xFE);
+        for (const TXMLNode& v : XMLChildElements(n, {"Variable"})) {
+          CheckXMLAttributes(v, {"Hex", "Register"});
+          f.AddParam(XMLStringText(v), static_cast<std::uint8_t>(Int(v, "Register", 0, 255)));
+        }
+        break;
+      }
+      case 0x8F: ReadTry(n, static_cast<TSWFActionTry&>(*action)); break;
+      default:
+        CheckXMLAttributes(n, {});
+        XMLChildElements(n, {});
+        break;
+    }
+    list_.Add(std::move(action));
+  }
+
+  void ReadTry(const TXMLNode& n, TSWFActionTry& t) {
+    CheckXMLAttributes(n, {"CatchRegister", "CatchName", "Catch", "Reserved", "CatchBlock", "FinallyBlock", "TryLabel",
+                           "CatchLabel", "FinallyLabel", "TrySize", "CatchSize", "FinallySize"});
+    if (auto reg = FindXMLInt(n, "CatchRegister", 0, 255)) {
+      t.CatchInRegisterFlag = true;
+      t.CatchRegister = static_cast<std::uint8_t>(*reg);
+    } else if (auto name = FindXMLString(n, "CatchName")) {
+      t.CatchName = *name;
+    } else if (auto old = n.FindAttribute("Catch")) {  // older documents: a number is a register
+      if (auto reg2 = XMLTextToInt(*old); reg2 && *reg2 >= 0 && *reg2 <= 255) {
+        t.CatchInRegisterFlag = true;
+        t.CatchRegister = static_cast<std::uint8_t>(*reg2);
+      } else {
+        t.CatchName = *old;
+      }
+    } else {
+      XMLFail(n, "needs \"CatchName\" or \"CatchRegister\"");
+    }
+    TActionXML::Reserved(t) = static_cast<std::uint8_t>(FindXMLInt(n, "Reserved", 0, 255).value_or(0) & 0xF8);
+    t.CatchBlockFlag = ReadXMLBoolOr(n, "CatchBlock", n.HasAttribute("CatchLabel"));
+    t.FinallyBlockFlag = ReadXMLBoolOr(n, "FinallyBlock", n.HasAttribute("FinallyLabel"));
+    if (n.HasAttribute("TryLabel")) {
+      auto slots = t.MarkerSlots();
+      Target(n, slots[0], "TrySize", "TryLabel");
+      if (t.CatchBlockFlag) {
+        if (!Target(n, slots[1], "CatchSize", "CatchLabel")) XMLFail(n, "a catch block needs \"CatchLabel\"");
+      }
+      if (t.FinallyBlockFlag) {
+        if (!Target(n, slots[2], "FinallySize", "FinallyLabel")) XMLFail(n, "a finally block needs \"FinallyLabel\"");
+      }
+    } else {
+      t.SetTrySize(static_cast<std::uint16_t>(Int(n, "TrySize", 0, 65535)));
+      t.SetCatchSize(static_cast<std::uint16_t>(Int(n, "CatchSize", 0, 65535)));
+      t.SetFinallySize(static_cast<std::uint16_t>(Int(n, "FinallySize", 0, 65535)));
+    }
+  }
+
+  // A "Label" (or `labelAttr`) names the marker the slot links to; false when there is none.
+  bool Target(const TXMLNode& n, std::shared_ptr<TSWFOffsetMarker>* slot, const char* numberName,
+              const char* labelAttr = "Label") {
+    auto label = FindXMLString(n, labelAttr);
+    if (label && n.HasAttribute(numberName))
+      XMLFail(n, std::string("give either \"") + labelAttr + "\" or \"" + numberName + "\"");
+    if (!label) return false;
+    if (label->empty()) XMLFail(n, std::string("\"") + labelAttr + "\" is empty");
+    refs_.push_back({slot, *label, n});
+    return true;
+  }
+
+  void Link() {
+    for (auto& ref : refs_) {
+      auto it = markers_.find(ref.Label);
+      if (it == markers_.end()) XMLFail(ref.Node, "label \"" + ref.Label + "\" names no \"Offset\" in this list");
+      *ref.Slot = it->second;  // several actions may share one marker
+    }
+  }
+
+  static std::string OldLineBreaks(std::string text) {
+    for (auto [from, to] : {std::pair<std::string_view, char>{"#$D", '\r'}, {"#$A", '\n'}}) {
+      std::size_t pos = 0;
+      while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), 1, to);
+        ++pos;
+      }
+    }
+    return text;
+  }
+
+  static void ReadPushValue(const TXMLNode& v, TSWFActionPush& push) {
+    CheckXMLAttributes(v, {"Type", "Hex"});
+    std::string typeName = AttributeOrDefault(v, "Type", "def");
+    int type = -1;
+    for (int i = 0; i <= 10; ++i)
+      if (SameText(typeName, kValueTypeNames[i])) type = i;
+    if (type < 0) XMLFail(v, "unknown value type \"" + typeName + "\"");
+    const std::string text = XMLStringText(v);
+    auto fail = [&](const char* what) { XMLFail(v, "\"" + text.substr(0, 40) + "\" is not " + what); };
+    auto integer = [&](std::int64_t lo, std::int64_t hi) {
+      auto i = XMLTextToInt(text);
+      if (!i) fail("an integer");
+      if (*i < lo || *i > hi) fail(("within " + std::to_string(lo) + ".." + std::to_string(hi)).c_str());
+      return *i;
+    };
+    TPushValueInfo& info = push.Values.emplace_back();
+    switch (static_cast<TSWFValueType>(type)) {
+      case TSWFValueType::String: info.SetStored(text, TSWFValueType::String); break;
+      case TSWFValueType::Float: {
+        auto f = XMLTextToSingle(text);
+        if (!f) fail("a single-precision number");
+        info.SetStored(*f, TSWFValueType::Float);
+        break;
+      }
+      case TSWFValueType::Null: info.SetStored(nullptr, TSWFValueType::Null); break;
+      case TSWFValueType::Undefined: info.SetStored(std::monostate{}, TSWFValueType::Undefined); break;
+      case TSWFValueType::Register: info.SetStored(integer(0, 255), TSWFValueType::Register); break;
+      case TSWFValueType::Boolean: {
+        std::int64_t b = 0;
+        if (auto i = XMLTextToInt(text)) b = *i;
+        else if (auto t = XMLTextToBool(text)) b = *t;
+        else fail("a boolean");
+        if (b < 0 || b > 255) fail("a boolean");
+        info.SetStored(b, TSWFValueType::Boolean);
+        break;
+      }
+      case TSWFValueType::Double: {
+        auto d = TextDouble(text);
+        if (!d) fail("a number");
+        info.SetStored(*d, TSWFValueType::Double);
+        break;
+      }
+      case TSWFValueType::Integer: info.SetStored(integer(INT32_MIN, INT32_MAX), TSWFValueType::Integer); break;
+      case TSWFValueType::Constant8: info.SetStored(integer(0, 255), TSWFValueType::Constant8); break;
+      case TSWFValueType::Constant16: info.SetStored(integer(0, 65535), TSWFValueType::Constant16); break;
+      case TSWFValueType::Default:
+        push.Values.pop_back();
+        if (auto i = XMLTextToInt(text)) push.AddValue(*i);
+        else if (auto d = XMLTextToFloat(text)) push.AddValue(TPushVariant(*d));
+        else if (SameText(text, "true") || SameText(text, "false")) push.AddValue(SameText(text, "true"));
+        else push.AddValue(TPushVariant(text));
+        break;
+    }
+  }
+
+  TSWFActionList& list_;
+  std::unordered_map<std::string, std::shared_ptr<TSWFOffsetMarker>> markers_;
+  std::vector<TRef> refs_;
+};
+
+}  // namespace
+
+void WriteActionListXML(TXMLNode& node, TSWFActionList& list, TXMLReadWriteSettings& settings) {
+  if (settings.IsExternal(TXMLFileKind::Actions) && !list.Empty() && settings.DataFileType == 1) {
+    WriteExternalByteCode(node, settings, TXMLFileKind::Actions, list.ToBytes(false));
+    return;
+  }
+  const TLabelNames labels = NameLabels(list);
+  TActionXML writer{labels};
+  for (const auto& a : list) writer.Write(node, *a);
+  if (settings.IsExternal(TXMLFileKind::Actions) && !list.Empty()) WriteExternalXML(node, settings, TXMLFileKind::Actions);
+}
+
+void ReadActionListXML(const TXMLNode& node, TSWFActionList& list, TXMLReadWriteSettings& settings) {
+  std::optional<TXMLExternalForm> external;
+  try {
+    external = ReadExternalForm(node, settings);
+  } catch (const EXMLError& e) {
+    XMLFail(node, e.what());
+  }
+  if (external && external->ByteCode) {
+    if (!XMLChildElements(node).empty()) XMLFail(node, "actions are given both in a file and as elements");
+    if (!external->Bytes.empty()) list.Add<TSWFActionByteCode>().Data = std::move(external->Bytes);
+    return;
+  }
+  if (external) {
+    if (!XMLChildElements(node).empty()) XMLFail(node, "actions are given both in a file and as elements");
+    TXMLNode root = external->Root();
+    if (root.HasAttribute("File")) XMLFail(root, "an actions file may not name another file");
+    TActionListXMLReader(list).ReadAll(root);
+    return;
+  }
+  TActionListXMLReader(list).ReadAll(node);
 }
 
 }  // namespace glint

@@ -19,6 +19,9 @@ namespace glint {
 
 class TSWFOffsetMarker;
 class TSWFActionList;
+class TXMLNode;
+class TXMLReadWriteSettings;
+struct TActionXML;
 
 // Pseudo-codes of the library's own records. They are never written as codes: a raw record
 // writes its bytes as they are, a marker writes nothing.
@@ -238,6 +241,7 @@ class TSWFActionWaitForFrame2 : public TSWFAction4 {
 };
 
 class TSWFActionGetURL2 : public TSWFAction4 {
+  friend struct TActionXML;  // the XML form keeps the unused bits too
  public:
   TSWFActionGetURL2() : TSWFAction4(0x9A) {}
   void Assign(const TSWFAction& source) override;
@@ -252,6 +256,7 @@ class TSWFActionGetURL2 : public TSWFAction4 {
 };
 
 class TSWFActionGotoFrame2 : public TSWFAction4 {
+  friend struct TActionXML;  // the XML form keeps the unused bits too
  public:
   TSWFActionGotoFrame2() : TSWFAction4(0x9F) {}
   void Assign(const TSWFAction& source) override;
@@ -527,6 +532,7 @@ struct TSWFFunctionParam {
 };
 
 class TSWFActionDefineFunction2 : public TSWFBlockAction {
+  friend struct TActionXML;  // the XML form keeps the unused bits too
  public:
   TSWFActionDefineFunction2() : TSWFBlockAction(0x8E) {}
   std::uint8_t MinVersion() const override { return 7; }
@@ -553,6 +559,7 @@ class TSWFActionDefineFunction2 : public TSWFBlockAction {
 // Try: the try block follows the record, then the catch block, then the finally block. Each
 // block's length is resolved by the marker placed at its end (TryLabel, CatchLabel, FinallyLabel).
 class TSWFActionTry : public TSWFBranchingAction {
+  friend struct TActionXML;  // the XML form keeps the unused bits too
  public:
   TSWFActionTry() : TSWFBranchingAction(0x8F) {}
   std::uint8_t MinVersion() const override { return 7; }
@@ -664,6 +671,15 @@ std::unique_ptr<TSWFAction> CreateActionByCode(std::uint8_t code);
 std::string ActionName(int code, bool withPrefix = false);
 // Code for a name compared without case ("Offset" gives 0xFF); -1 when unknown.
 int ActionCodeByName(std::string_view name);
+
+// XML form of a list: one child element per action, named by the action table, label markers as
+// "Offset" elements. Branch targets and block ends that fall on a marker of the list are written as
+// label names, any other as the stored number. In external files when the settings say so.
+void WriteActionListXML(TXMLNode& node, TSWFActionList& list, TXMLReadWriteSettings& settings);
+// Appends the actions of the element's children and links every label name to the one marker of
+// that name. Unknown names, unknown or missing attributes, labels that name no marker or a marker
+// given twice are errors naming the element.
+void ReadActionListXML(const TXMLNode& node, TSWFActionList& list, TXMLReadWriteSettings& settings);
 
 // Reads actions from the engine's position until the end code 0 or until `size` bytes are read.
 // Reads stay within `size` and within each action's declared length; truncated or malformed

@@ -7,6 +7,8 @@
 #include <strings.h>
 #include <typeinfo>
 
+#include "swf/xml/XMLRecords.h"
+
 namespace glint {
 
 namespace {
@@ -392,6 +394,248 @@ void TSWFFilterList::ReadFilterList(TBitsEngine& be) {
     f->ReadFromStream(be);
     filters_.push_back(std::move(f));
   }
+}
+
+}  // namespace glint
+
+// ---- XML form ------------------------------------------------------------------------------
+
+namespace glint {
+
+namespace {
+
+constexpr double kDegrees = 180.0 / std::numbers::pi;
+
+void WritePasses(TXMLNode& node, std::uint8_t passes) {
+  std::string name = FilterPassesName(passes);
+  if (name.empty()) node.SetAttributeInt("Passes", passes);  // counts without a name keep their number
+  else node.SetAttribute("Passes", name);
+}
+
+std::uint8_t ReadPasses(const TXMLNode& node, int bits) {
+  std::string text = RequiredAttribute(node, "Passes");
+  for (std::uint8_t p = 1; p <= 3; ++p)
+    if (SameText(text, FilterPassesName(p))) return p;
+  return static_cast<std::uint8_t>(ReadXMLInt(node, "Passes", 0, (1 << bits) - 1));
+}
+
+void WriteBlurPart(TXMLNode& node, const TSWFBlurFilter& f) {
+  WriteXMLSingle(node, "BlurX", f.BlurX);
+  WriteXMLSingle(node, "BlurY", f.BlurY);
+  WritePasses(node, f.Passes);
+}
+
+void ReadBlurPart(const TXMLNode& node, TSWFBlurFilter& f, int passBits) {
+  f.BlurX = ReadXMLSingle(node, "BlurX");
+  f.BlurY = ReadXMLSingle(node, "BlurY");
+  f.Passes = ReadPasses(node, passBits);
+}
+
+void WriteShadowPart(TXMLNode& node, const TSWFShadowFilter& f) {
+  WriteBlurPart(node, f);
+  WriteXMLScaled(node, "Angle", f.Angle, kDegrees);
+  WriteXMLSingle(node, "Distance", f.Distance);
+  WriteXMLScaled(node, "Strength", f.Strength, 100);
+  node.SetAttributeBool("InnerShadow", f.InnerShadow);
+  node.SetAttributeBool("CompositeSource", f.CompositeSource);
+  node.SetAttributeBool("Knockout", f.Knockout);
+}
+
+void ReadShadowPart(const TXMLNode& node, TSWFShadowFilter& f, int passBits) {
+  ReadBlurPart(node, f, passBits);
+  f.Angle = ReadXMLScaled(node, "Angle", kDegrees);
+  f.Distance = ReadXMLSingle(node, "Distance");
+  f.Strength = ReadXMLScaled(node, "Strength", 100);
+  f.InnerShadow = ReadXMLBool(node, "InnerShadow");
+  f.CompositeSource = ReadXMLBool(node, "CompositeSource");
+  f.Knockout = ReadXMLBool(node, "Knockout");
+}
+
+const char* const kMatrixRows = "RGBA";
+
+void WriteFilter(TXMLNode& parent, TSWFFilter& filter) {
+  TXMLNode node = parent.AddChild(FilterName(filter.FilterID()));
+  switch (filter.FilterID()) {
+    case kBlurFilter: WriteBlurPart(node, static_cast<TSWFBlurFilter&>(filter)); break;
+    case kGlowFilter: {
+      auto& f = static_cast<TSWFGlowFilter&>(filter);
+      WriteBlurPart(node, f);
+      WriteXMLScaled(node, "Strength", f.Strength, 100);
+      node.SetAttributeBool("InnerGlow", f.InnerGlow);
+      node.SetAttributeBool("CompositeSource", f.CompositeSource);
+      node.SetAttributeBool("Knockout", f.Knockout);
+      WriteXMLRGBA(node, "Color", f.Color.GetRGBA());
+      break;
+    }
+    case kDropShadowFilter: {
+      auto& f = static_cast<TSWFDropShadowFilter&>(filter);
+      WriteShadowPart(node, f);
+      WriteXMLRGBA(node, "Color", f.Color.GetRGBA());
+      break;
+    }
+    case kBevelFilter: {
+      auto& f = static_cast<TSWFBevelFilter&>(filter);
+      WriteShadowPart(node, f);
+      node.SetAttributeBool("OnTop", f.OnTop);
+      WriteXMLRGBA(node, "ShadowColor", f.ShadowColor.GetRGBA());
+      WriteXMLRGBA(node, "HighlightColor", f.HighlightColor.GetRGBA());
+      break;
+    }
+    case kGradientGlowFilter:
+    case kGradientBevelFilter: {
+      auto& f = static_cast<TSWFGradientGlowFilter&>(filter);
+      WriteShadowPart(node, f);
+      node.SetAttributeBool("OnTop", f.OnTop);
+      for (int i = 1; i <= f.NumColors; ++i) {
+        TXMLNode c = node.AddChild("Color");
+        c.SetAttributeInt("Ratio", f.GradientRatio(i));
+        c.SetText(RGBAToXMLText(f.GradientColor(i).GetRGBA()));
+      }
+      break;
+    }
+    case kConvolutionFilter: {
+      auto& f = static_cast<TSWFConvolutionFilter&>(filter);
+      WriteXMLSingle(node, "Bias", f.Bias);
+      node.SetAttributeBool("Clamp", f.Clamp);
+      WriteXMLSingle(node, "Divisor", f.Divisor);
+      node.SetAttributeBool("PreserveAlpha", f.PreserveAlpha);
+      node.SetAttributeInt("MatrixX", f.MatrixX);
+      node.SetAttributeInt("MatrixY", f.MatrixY);
+      WriteXMLRGBA(node, "DefaultColor", f.DefaultColor.GetRGBA());
+      const std::size_t n = std::size_t{f.MatrixX} * f.MatrixY;
+      for (std::size_t i = 0; i < n; ++i)
+        WriteXMLSingle(node, "M" + std::to_string(i), i < f.Values.size() ? f.Values[i] : 0.0f);
+      break;
+    }
+    case kColorMatrixFilter: {
+      auto& f = static_cast<TSWFColorMatrixFilter&>(filter);
+      for (int i = 0; i < 20; ++i)
+        WriteXMLSingle(node, std::string(1, kMatrixRows[i / 5]) + std::to_string(i % 5), f.Matrix[static_cast<std::size_t>(i)]);
+      break;
+    }
+    default: break;
+  }
+}
+
+void ReadFilter(const TXMLNode& node, TSWFFilterList& list) {
+  const int id = FilterIDByName(node.Name());
+  if (id < 0) XMLFail(node, "unknown filter");
+  TSWFFilter& filter = list.CreateFilter(static_cast<std::uint8_t>(id));
+  if (id != kGradientGlowFilter && id != kGradientBevelFilter) XMLChildElements(node, {});
+  switch (id) {
+    case kBlurFilter:
+      CheckXMLAttributes(node, {"BlurX", "BlurY", "Passes"});
+      ReadBlurPart(node, static_cast<TSWFBlurFilter&>(filter), 5);
+      break;
+    case kGlowFilter: {
+      CheckXMLAttributes(node, {"BlurX", "BlurY", "Passes", "Strength", "InnerGlow", "CompositeSource", "Knockout", "Color"});
+      auto& f = static_cast<TSWFGlowFilter&>(filter);
+      ReadBlurPart(node, f, 5);
+      f.Strength = ReadXMLScaled(node, "Strength", 100);
+      f.InnerGlow = ReadXMLBool(node, "InnerGlow");
+      f.CompositeSource = ReadXMLBool(node, "CompositeSource");
+      f.Knockout = ReadXMLBool(node, "Knockout");
+      RequiredAttribute(node, "Color");
+      f.Color.SetRGBA(ReadXMLRGBA(node, "Color"));
+      break;
+    }
+    case kDropShadowFilter: {
+      CheckXMLAttributes(node, {"BlurX", "BlurY", "Passes", "Angle", "Distance", "Strength", "InnerShadow",
+                                "CompositeSource", "Knockout", "Color"});
+      auto& f = static_cast<TSWFDropShadowFilter&>(filter);
+      ReadShadowPart(node, f, 5);
+      RequiredAttribute(node, "Color");
+      f.Color.SetRGBA(ReadXMLRGBA(node, "Color"));
+      break;
+    }
+    case kBevelFilter: {
+      CheckXMLAttributes(node, {"BlurX", "BlurY", "Passes", "Angle", "Distance", "Strength", "InnerShadow",
+                                "CompositeSource", "Knockout", "OnTop", "ShadowColor", "HighlightColor"});
+      auto& f = static_cast<TSWFBevelFilter&>(filter);
+      ReadShadowPart(node, f, 4);
+      f.OnTop = ReadXMLBool(node, "OnTop");
+      RequiredAttribute(node, "ShadowColor");
+      RequiredAttribute(node, "HighlightColor");
+      f.ShadowColor.SetRGBA(ReadXMLRGBA(node, "ShadowColor"));
+      f.HighlightColor.SetRGBA(ReadXMLRGBA(node, "HighlightColor"));
+      break;
+    }
+    case kGradientGlowFilter:
+    case kGradientBevelFilter: {
+      CheckXMLAttributes(node, {"BlurX", "BlurY", "Passes", "Angle", "Distance", "Strength", "InnerShadow",
+                                "CompositeSource", "Knockout", "OnTop"});
+      auto& f = static_cast<TSWFGradientGlowFilter&>(filter);
+      ReadShadowPart(node, f, 4);
+      f.OnTop = ReadXMLBool(node, "OnTop");
+      std::vector<TXMLNode> colors = XMLChildElements(node, {"Color"});
+      if (colors.empty() || colors.size() > 255) XMLFail(node, "a gradient filter needs 1 to 255 \"Color\" children");
+      f.NumColors = static_cast<std::uint8_t>(colors.size());
+      for (std::size_t i = 0; i < colors.size(); ++i) {
+        CheckXMLAttributes(colors[i], {"Ratio"});
+        f.GradientRatio(static_cast<int>(i + 1)) = ReadXMLInt<std::uint8_t>(colors[i], "Ratio");
+        try {
+          f.GradientColor(static_cast<int>(i + 1)).SetRGBA(ColorFromText(colors[i].Text()));
+        } catch (const EXMLError& e) {
+          XMLFail(colors[i], e.what());
+        }
+      }
+      break;
+    }
+    case kConvolutionFilter: {
+      auto& f = static_cast<TSWFConvolutionFilter&>(filter);
+      f.MatrixX = ReadXMLInt<std::uint8_t>(node, "MatrixX");
+      f.MatrixY = ReadXMLInt<std::uint8_t>(node, "MatrixY");
+      const std::size_t n = std::size_t{f.MatrixX} * f.MatrixY;
+      for (pugi::xml_attribute a : node.Native().attributes()) {
+        std::string_view name = a.name();
+        static const std::string_view kNamed[] = {"Bias", "Clamp", "Divisor", "PreserveAlpha", "MatrixX", "MatrixY", "DefaultColor"};
+        if (std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed)) continue;
+        auto index = name.size() > 1 && name[0] == 'M' ? XMLTextToInt(name.substr(1)) : std::nullopt;
+        if (!index || *index < 0 || static_cast<std::size_t>(*index) >= n || name[1] == '+' || name[1] == '-')
+          XMLFail(node, "unknown attribute \"" + std::string(name) + "\"");
+      }
+      f.Bias = ReadXMLSingle(node, "Bias");
+      f.Clamp = ReadXMLBool(node, "Clamp");
+      f.Divisor = ReadXMLSingle(node, "Divisor");
+      f.PreserveAlpha = ReadXMLBool(node, "PreserveAlpha");
+      // Older documents have no DefaultColor: transparent black, as a new filter has.
+      if (node.HasAttribute("DefaultColor")) f.DefaultColor.SetRGBA(ReadXMLRGBA(node, "DefaultColor"));
+      f.Values.assign(n, 0.0f);
+      for (std::size_t i = 0; i < n; ++i) f.Values[i] = ReadXMLSingle(node, "M" + std::to_string(i));
+      break;
+    }
+    case kColorMatrixFilter: {
+      auto& f = static_cast<TSWFColorMatrixFilter&>(filter);
+      if (node.HasAttribute("Brightness") || node.HasAttribute("Contrast") || node.HasAttribute("Saturation") ||
+          node.HasAttribute("Hue")) {
+        CheckXMLAttributes(node, {"Brightness", "Contrast", "Saturation", "Hue"});
+        f.AdjustColor(static_cast<int>(FindXMLInt(node, "Brightness", -100, 100).value_or(0)),
+                      static_cast<int>(FindXMLInt(node, "Contrast", -100, 100).value_or(0)),
+                      static_cast<int>(FindXMLInt(node, "Saturation", -100, 100).value_or(0)),
+                      static_cast<int>(FindXMLInt(node, "Hue", -180, 180).value_or(0)));
+        break;
+      }
+      CheckXMLAttributes(node, {"R0", "R1", "R2", "R3", "R4", "G0", "G1", "G2", "G3", "G4", "B0", "B1", "B2", "B3",
+                                "B4", "A0", "A1", "A2", "A3", "A4"});
+      for (int i = 0; i < 20; ++i)
+        f.Matrix[static_cast<std::size_t>(i)] = ReadXMLSingle(node, std::string(1, kMatrixRows[i / 5]) + std::to_string(i % 5));
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void WriteFilterListXML(TXMLNode& node, const TSWFFilterList& list) {
+  for (std::size_t i = 0; i < list.Count(); ++i) WriteFilter(node, list.Filter(i));
+}
+
+void ReadFilterListXML(const TXMLNode& node, TSWFFilterList& list) {
+  list.Clear();
+  std::vector<TXMLNode> children = XMLChildElements(node);
+  if (children.size() > 255) XMLFail(node, "more than 255 filters");
+  for (const TXMLNode& child : children) ReadFilter(child, list);
 }
 
 }  // namespace glint

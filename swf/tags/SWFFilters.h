@@ -247,4 +247,11 @@ class TSWFFilterList {
   std::vector<std::unique_ptr<TSWFFilter>> filters_;
 };
 
+class TXMLNode;
+
+// XML form of a filter list: one child of `node` per filter, named by FilterName. Reading checks
+// names, attributes and ranges, and raises an error naming the element for anything else.
+void WriteFilterListXML(TXMLNode& node, const TSWFFilterList& list);
+void ReadFilterListXML(const TXMLNode& node, TSWFFilterList& list);
+
 }  // namespace glint

@@ -50,4 +50,14 @@ void TSWFRawBodyTag::ReadFromStream(TBitsEngine& be) {
 
 void TSWFRawBodyTag::WriteTagBody(TBitsEngine& be) { be.WriteBytes(Data.data(), Data.size()); }
 
+std::vector<std::uint8_t> EncodeTagBody(TSWFObject& object) {
+  TMemoryStream body;
+  {
+    TBitsEngine be(body);
+    if (object.TagCode != 0 && object.TagCode != 1) object.WriteTagBody(be);
+    be.FlushLastByte(true);
+  }
+  return std::move(body.Bytes());
+}
+
 }  // namespace glint

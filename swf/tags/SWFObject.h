@@ -79,6 +79,9 @@ class TSWFObject : public TBasedSWFObject {
   std::uint16_t TagCode = 0;
 };
 
+// The body an object writes (empty for End and ShowFrame).
+std::vector<std::uint8_t> EncodeTagBody(TSWFObject& object);
+
 // A tag kept as its body bytes, written back unchanged.
 class TSWFRawBodyTag : public TSWFObject {
  public:

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "platform/Streams.h"
+#include "swf/tags/DisplayListTags.h"
+
 #include "swf/tags/TagTable.h"
 #include "swf/xml/XMLData.h"
 #include "swf/xml/XMLRecords.h"
@@ -30,12 +33,15 @@ void TSWFRawBodyTag::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings)
 }
 
 void TSWFRawBodyTag::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"File", "Header"});
+  for (const TXMLNode& child : node.Children())
+    if (child.NodeType() == TXMLNodeType::Element) XMLFail(child, "unexpected element inside raw tag bytes");
   Data = ReadXMLData(node, settings);
   BodySize = static_cast<std::uint32_t>(Data.size());
 }
 
 std::string XMLTagName(const TSWFObject& tag) {
-  if (dynamic_cast<const TSWFByteCodeTag*>(&tag) != nullptr) return "tag" + std::to_string(tag.TagCode);
+  if (dynamic_cast<const TSWFRawBodyTag*>(&tag) != nullptr) return "tag" + std::to_string(tag.TagCode);
   std::string name = TagName(tag.TagCode);
   if (TagCodeByName(name) != tag.TagCode) return "tag" + std::to_string(tag.TagCode);
   return name;
@@ -53,16 +59,65 @@ std::unique_ptr<TSWFObject> CreateTagFromXMLName(std::string_view name) {
   return CreateTagObject(static_cast<std::uint16_t>(code));
 }
 
-TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings) {
+namespace {
+
+// Reads the element into a new object of the tag's class and compares the bodies; the reason
+// when they differ or the element does not read.
+std::string CheckRoundTrip(TXMLNode& node, TSWFObject& tag, const std::vector<std::uint8_t>& body,
+                           TXMLReadWriteSettings& settings, std::uint8_t version) {
+  std::unique_ptr<TSWFObject> copy = CreateTagObject(tag.TagCode);
+  if (!copy || dynamic_cast<TSWFRawBodyTag*>(copy.get())) return "it has no XML form";
+  if (version != 0) copy->SetSWFVersion(version);
+  if (auto* place = dynamic_cast<TSWFPlaceObject2*>(&tag))
+    if (auto* copied = dynamic_cast<TSWFPlaceObject2*>(copy.get())) copied->SWFVersion = place->SWFVersion;
+  try {
+    copy->ReadFromXML(node, settings);
+  } catch (const std::exception& e) {
+    return std::string("its XML form does not read back (") + e.what() + ")";
+  }
+  if (EncodeTagBody(*copy) != body) return "its XML form would not give back the same bytes";
+  return "";
+}
+
+std::string CommentText(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '-' && !out.empty() && out.back() == '-') continue;  // "--" may not stand in a comment
+    out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  }
+  if (!out.empty() && out.back() == '-') out.pop_back();
+  return " " + out + " ";
+}
+
+TXMLNode WriteRawTagXML(TXMLNode& parent, std::uint16_t code, std::span<const std::uint8_t> body,
+                        TXMLReadWriteSettings& settings) {
+  TXMLNode node = parent.AddChild("tag" + std::to_string(code));
+  WriteXMLData(node, settings, TXMLFileKind::RawTag, body, code);
+  return node;
+}
+
+}  // namespace
+
+TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings, std::uint8_t version) {
   TXMLNode node = parent.AddChild(XMLTagName(tag));
   tag.WriteToXML(node, settings);
-  return node;
+  if (dynamic_cast<TSWFRawBodyTag*>(&tag) != nullptr) return node;
+  // Every typed element is read back at once: a tag whose XML would not give back its bytes
+  // (fields the form does not carry, unused bits, a class without a form yet) is written raw.
+  std::vector<std::uint8_t> body = EncodeTagBody(tag);
+  std::string why = CheckRoundTrip(node, tag, body, settings, version);
+  if (why.empty()) return node;
+  pugi::xml_node native = node.Native();
+  native.parent().insert_child_before(pugi::node_comment, native)
+      .set_value(CommentText(TagName(tag.TagCode) + " kept as raw bytes: " + why).c_str());
+  native.parent().remove_child(native);
+  return WriteRawTagXML(parent, tag.TagCode, body, settings);
 }
 
 namespace {
 
 TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                        TXMLReadWriteSettings& settings) {
+                        TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers) {
   bool pixels = stream.SystemCoord() == TSystemCoord::Pixels;
   TXMLCoordScope scope(pixels ? 20 : 1);
   swf.SetAttribute("SystemCoord", pixels ? "Pix" : "Twips");
@@ -72,32 +127,64 @@ TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector
   swf.SetAttributeFloat("FPS", stream.FrameRate() / 256.0);
   swf.SetAttributeInt("Version", stream.Version());
   swf.SetAttributeBool("Compressed", stream.Compressed());
-  for (TSWFObject* tag : tags)
-    if (tag) WriteTagXML(swf, *tag, settings);
+  // As stored: a header may count frames otherwise than the ShowFrame tags do.
+  swf.SetAttributeInt("FrameCount", stream.FrameCount());
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (!tags[i]) continue;
+    const TXMLHeaderForm header = i < headers.size() ? headers[i] : TXMLHeaderForm::Usual;
+    if (header == TXMLHeaderForm::Usual) {
+      WriteTagXML(swf, *tags[i], settings, stream.Version());
+      continue;
+    }
+    swf.Native().append_child(pugi::node_comment).set_value(
+        CommentText(TagName(tags[i]->TagCode) + " kept as raw bytes: its file gives it the " +
+                    (header == TXMLHeaderForm::Long ? "long header although the body is short"
+                                                    : "short header although its code usually takes the long one"))
+            .c_str());
+    TXMLNode raw = WriteRawTagXML(swf, tags[i]->TagCode, EncodeTagBody(*tags[i]), settings);
+    raw.SetAttribute("Header", header == TXMLHeaderForm::Long ? "Long" : "Short");
+    if (stream.OnProgress && (i % 256 == 255 || i + 1 == tags.size()))
+      stream.OnProgress(stream, static_cast<int>((i + 1) * 100 / tags.size()), 4);
+  }
   return swf;
 }
 
 }  // namespace
 
 TXMLNode WriteSWFXML(TXMLNode& parent, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                     TXMLReadWriteSettings& settings) {
-  return FillSWFElement(parent.AddChild("SWF"), stream, tags, settings);
+                     TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers) {
+  return FillSWFElement(parent.AddChild("SWF"), stream, tags, settings, headers);
 }
 
 TXMLNode WriteSWFDocument(TXMLDocument& doc, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                          TXMLReadWriteSettings& settings) {
-  return FillSWFElement(doc.CreateRoot("SWF"), stream, tags, settings);
+                          TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers) {
+  return FillSWFElement(doc.CreateRoot("SWF"), stream, tags, settings, headers);
 }
 
 TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bool readHeader,
                              TXMLReadWriteSettings& settings, const TXMLTagEvent& add,
-                             const std::function<void(TSWFObject&)>& prepare) {
+                             const std::function<void(TSWFObject&)>& prepare, std::vector<TXMLHeaderForm>* headers) {
   TSWFXMLReadResult result;
   TXMLNode swf = parent.Name() == "SWF" ? parent : parent.FirstChild("SWF");
   if (!swf) return result;
   result.Found = true;
   result.AllRead = true;
-  TXMLCoordScope scope(SameText(swf.Attribute("SystemCoord"), "Pix") ? 20 : 1);
+  std::string coord = AttributeOrDefault(swf, "SystemCoord", "Twips");
+  if (!SameText(coord, "Pix") && !SameText(coord, "Twips")) {
+    result.AllRead = false;
+    result.Errors.push_back("Error reading node: SWF");
+    result.Reasons.push_back("Element \"SWF\": \"SystemCoord\" is \"" + coord + "\", not \"Twips\" or \"Pix\"");
+    return result;
+  }
+  TXMLCoordScope scope(SameText(coord, "Pix") ? 20 : 1);
+  try {
+    CheckXMLAttributes(swf, {"SystemCoord", "XMin", "YMin", "XMax", "YMax", "FPS", "Version", "Compressed", "FrameCount"});
+  } catch (const std::exception& e) {
+    result.AllRead = false;
+    result.Errors.push_back("Error reading node: SWF");
+    result.Reasons.push_back(e.what());
+    return result;
+  }
   if (readHeader) {
     stream.SetMovieRectTwips(ReadXMLRect(swf).GetRect());
     stream.SetFrameRate(ReadXMLFloatOr(swf, "FPS", stream.GetFrameRate()));
@@ -107,16 +194,27 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
   }
   std::vector<TXMLNode> children = swf.Children();
   for (std::size_t i = 0; i < children.size(); ++i) {
-    if (stream.OnProgress)
+    if (stream.OnProgress && (i % 256 == 255 || i + 1 == children.size()))
       stream.OnProgress(stream, static_cast<int>((i + 1) * 100 / children.size()), 4);
     TXMLNode& child = children[i];
-    if (child.NodeType() != TXMLNodeType::Element) continue;
     try {
+      if (child.NodeType() != TXMLNodeType::Element) {
+        std::string text = child.Text();
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+        XMLFail(swf, "unexpected text \"" + text.substr(0, 40) + "\" between tags");
+      }
       std::unique_ptr<TSWFObject> tag = CreateTagFromXMLName(child.Name());
-      if (!tag) continue;
+      if (!tag) XMLFail(child, "unknown tag");
       if (prepare) prepare(*tag);
       tag->ReadFromXML(child, settings);
       if (tag->TagCode == TTagCode::ShowFrame) stream.SetFrameCount(static_cast<std::uint16_t>(stream.FrameCount() + 1));
+      TXMLHeaderForm header = TXMLHeaderForm::Usual;
+      if (auto form = child.FindAttribute("Header")) {
+        if (*form == "Long") header = TXMLHeaderForm::Long;
+        else if (*form == "Short") header = TXMLHeaderForm::Short;
+        else XMLFail(child, "\"Header\" is \"" + *form + "\", not \"Long\" or \"Short\"");
+      }
+      if (headers) headers->push_back(header);
       add(std::move(tag));
     } catch (const std::exception& e) {
       result.AllRead = false;
@@ -126,6 +224,8 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
       result.Reasons.push_back(e.what());
     }
   }
+  if (readHeader && swf.HasAttribute("FrameCount"))
+    stream.SetFrameCount(ReadXMLInt<std::uint16_t>(swf, "FrameCount"));
   return result;
 }
 

@@ -31,15 +31,23 @@ int XMLTagCode(std::string_view name);
 std::unique_ptr<TSWFObject> CreateTagFromXMLName(std::string_view name);
 
 // Adds the tag's element to parent and lets the tag fill it.
-TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings);
+// The element is read back at once; a tag whose element would not give back its body is written in
+// the raw form instead, after a comment saying why. `version` is the movie's (0: unknown), which
+// the tags whose form depends on it learn before they read the element back.
+TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings, std::uint8_t version = 0);
+
+// The header a tag had in its file when that is not the usual one for its body: the long form for
+// a body under 63 bytes, or the short form for a code that usually takes the long one. Such a tag
+// is written raw with a "Header" attribute, so that the file comes back byte for byte.
+enum class TXMLHeaderForm : std::uint8_t { Usual, Long, Short };
 
 // Adds the "SWF" element for the stream's header and the tags. Coordinates are written in the
 // stream's own unit (pixels when its SystemCoord is Pixels); XMLCoordFactor is restored afterwards.
 TXMLNode WriteSWFXML(TXMLNode& parent, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                     TXMLReadWriteSettings& settings);
+                     TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers = {});
 // The same as the document element of `doc` (its previous content is replaced).
 TXMLNode WriteSWFDocument(TXMLDocument& doc, TBasedSWFStream& stream, const std::vector<TSWFObject*>& tags,
-                          TXMLReadWriteSettings& settings);
+                          TXMLReadWriteSettings& settings, const std::vector<TXMLHeaderForm>& headers = {});
 
 // One tag read from the document, handed to the caller in order.
 using TXMLTagEvent = std::function<void(std::unique_ptr<TSWFObject> tag)>;
@@ -55,9 +63,11 @@ struct TSWFXMLReadResult {
 // afterwards). With readHeader the stream's rectangle, frame rate, version and compression come
 // from the element and the frame count restarts at 0; every ShowFrame counts a frame. Elements with
 // names that are not tags are skipped; an element that fails to read is reported in Errors and
-// skipped. `prepare`, when set, sees each new tag before it reads itself.
+// skipped. `prepare`, when set, sees each new tag before it reads itself. `headers`, when given,
+// receives the header form of each tag handed to `add`, just before it is handed.
 TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bool readHeader,
                              TXMLReadWriteSettings& settings, const TXMLTagEvent& add,
-                             const std::function<void(TSWFObject&)>& prepare = {});
+                             const std::function<void(TSWFObject&)>& prepare = {},
+                             std::vector<TXMLHeaderForm>* headers = nullptr);
 
 }  // namespace glint

@@ -66,7 +66,7 @@ void WriteExternalByteCode(TXMLNode& node, TXMLReadWriteSettings& settings, TXML
 std::vector<std::uint8_t> ReadDataFile(const std::string& path) {
   std::error_code ec;
   auto status = fs::status(path, ec);
-  if (!fs::exists(status)) return {};
+  if (!fs::exists(status)) throw EXMLError("The data file \"" + path + "\" does not exist");
   if (!fs::is_regular_file(status)) throw EXMLError("The data file \"" + path + "\" is not a regular file");
   return ReadWholeFile(path);
 }
@@ -74,7 +74,13 @@ std::vector<std::uint8_t> ReadDataFile(const std::string& path) {
 std::vector<std::uint8_t> ReadXMLData(const TXMLNode& node, const TXMLReadWriteSettings& settings) {
   if (auto file = node.FindAttribute("File")) {
     if (file->empty()) return {};
-    return ReadDataFile(settings.ResolveFileName(*file));
+    try {
+      return ReadDataFile(settings.ResolveFileName(*file));
+    } catch (const EXMLError& e) {
+      XMLFail(node, e.what());
+    } catch (const std::exception& e) {
+      XMLFail(node, "data file \"" + *file + "\": " + e.what());
+    }
   }
   std::string text = node.Text();
   if (text.empty()) return {};

@@ -36,12 +36,12 @@ void WriteExternalXML(TXMLNode& node, TXMLReadWriteSettings& settings, TXMLFileK
 void WriteExternalByteCode(TXMLNode& node, TXMLReadWriteSettings& settings, TXMLFileKind kind,
                            std::span<const std::uint8_t> bytes);
 
-// The whole file; empty when it does not exist. EXMLError when the path names something other than
+// The whole file; EXMLError when it does not exist. EXMLError when the path names something other than
 // a regular file (a folder, a device or a pipe would hang or make no sense as data).
 std::vector<std::uint8_t> ReadDataFile(const std::string& path);
 
-// Image, sound, video and raw tag data of an element: with "File", the whole file it names (no data
-// when the file is missing; EXMLError when the name leaves the settings' folders); otherwise the
+// Image, sound, video and raw tag data of an element: with "File", the whole file it names (an error
+// naming the element when the file is missing; EXMLError when the name leaves the settings' folders); otherwise the
 // element's text as hex, when not empty.
 std::vector<std::uint8_t> ReadXMLData(const TXMLNode& node, const TXMLReadWriteSettings& settings);
 

@@ -1,6 +1,7 @@
 #include "swf/xml/XMLRecords.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace glint {
@@ -10,8 +11,28 @@ std::uint8_t XMLCoordFactor = 1;
 namespace {
 
 [[noreturn]] void Fail(const TXMLNode& node, std::string_view name, const std::string& what) {
-  throw EXMLError("Element \"" + node.Name() + "\", attribute \"" + std::string(name) + "\": " + what);
+  XMLFail(node, "attribute \"" + std::string(name) + "\": " + what);
 }
+
+// Length of the UTF-8 sequence at text[i] that XML can carry, or 0.
+std::size_t CarriedSequence(std::string_view text, std::size_t i) {
+  auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (n == 0 || c > 0xF4 || i + n > text.size()) return 0;
+  std::uint32_t cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < n; ++k) {
+    auto d = static_cast<unsigned char>(text[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (d & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;  // overlong
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  if (cp >= 0x80 && cp < 0xA0) return 0;  // C1 controls: legal but discouraged, and easily mangled
+  return n;
+}
+
+std::string HexName(std::string_view name) { return std::string(name) + "Hex"; }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -40,6 +61,7 @@ std::vector<std::uint8_t> HexPairs(std::string_view text, std::size_t maxBytes) 
       high = -1;
     }
   }
+  if (high >= 0 && out.size() < maxBytes) throw EXMLError("Odd number of hexadecimal digits in " + Quoted(text.substr(0, 64)));
   return out;
 }
 
@@ -66,6 +88,184 @@ std::int16_t Int16Term(const TXMLNode& node, std::string_view name, std::int16_t
 }
 
 }  // namespace
+
+// ---- checks and errors --------------------------------------------------------------------
+
+void XMLFail(const TXMLNode& node, const std::string& what) {
+  std::string where = XMLNodeLocation(node);
+  throw EXMLError("Element \"" + node.Name() + "\"" + (where.empty() ? "" : " (" + where + ")") + ": " + what);
+}
+
+void CheckXMLAttributes(const TXMLNode& node, std::initializer_list<std::string_view> known) {
+  for (pugi::xml_attribute a : node.Native().attributes()) {
+    std::string_view name = a.name();
+    bool ok = std::any_of(known.begin(), known.end(), [&](std::string_view k) {
+      return name == k || (name.size() == k.size() + 3 && name.starts_with(k) && name.ends_with("Hex"));
+    });
+    if (!ok) XMLFail(node, "unknown attribute \"" + std::string(name) + "\"");
+  }
+}
+
+std::vector<TXMLNode> XMLChildElements(const TXMLNode& node) {
+  std::vector<TXMLNode> out;
+  for (pugi::xml_node child : node.Native().children()) {
+    if (child.type() == pugi::node_element) {
+      out.emplace_back(child);
+    } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      std::string_view v = child.value();
+      if (!std::all_of(v.begin(), v.end(), IsBlank)) XMLFail(node, "unexpected text \"" + std::string(v.substr(0, 40)) + "\"");
+    }
+  }
+  return out;
+}
+
+std::vector<TXMLNode> XMLChildElements(const TXMLNode& node, std::initializer_list<std::string_view> names) {
+  std::vector<TXMLNode> out = XMLChildElements(node);
+  for (const TXMLNode& child : out) {
+    std::string name = child.Name();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      XMLFail(child, "unknown element inside \"" + node.Name() + "\"");
+  }
+  return out;
+}
+
+// ---- strings ------------------------------------------------------------------------------
+
+bool XMLCanCarry(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t n = CarriedSequence(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+namespace {
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+std::string FromHex(const TXMLNode& node, std::string_view name, std::string_view text) {
+  std::vector<std::uint8_t> b;
+  try {
+    b = HexToBytes(text);
+  } catch (const EXMLError& e) {
+    Fail(node, name, e.what());
+  }
+  return std::string(b.begin(), b.end());
+}
+}  // namespace
+
+void WriteXMLString(TXMLNode& node, std::string_view name, std::string_view bytes) {
+  if (XMLCanCarry(bytes))
+    node.SetAttribute(name, bytes);
+  else
+    node.SetAttribute(HexName(name), BytesToHex(Bytes(bytes)));
+}
+
+std::optional<std::string> FindXMLString(const TXMLNode& node, std::string_view name) {
+  auto plain = node.FindAttribute(name);
+  std::string hexName = HexName(name);
+  auto hex = node.FindAttribute(hexName);
+  if (plain && hex) Fail(node, name, "given both plain and as \"" + hexName + "\"");
+  if (hex) return FromHex(node, hexName, *hex);
+  return plain;
+}
+
+std::string ReadXMLString(const TXMLNode& node, std::string_view name) {
+  auto v = FindXMLString(node, name);
+  if (!v) Fail(node, name, "required attribute is missing");
+  return *v;
+}
+
+std::string ReadXMLStringOr(const TXMLNode& node, std::string_view name, std::string_view def) {
+  auto v = FindXMLString(node, name);
+  return v ? *v : std::string(def);
+}
+
+void SetXMLStringText(TXMLNode& node, std::string_view bytes) {
+  if (XMLCanCarry(bytes)) {
+    if (!bytes.empty()) node.SetText(bytes);
+  } else {
+    node.SetAttribute("Hex", BytesToHex(Bytes(bytes)));
+  }
+}
+
+std::string XMLStringText(const TXMLNode& node) {
+  if (auto hex = node.FindAttribute("Hex")) {
+    if (node.Native().first_child()) XMLFail(node, "text given both as \"Hex\" and as content");
+    return FromHex(node, "Hex", *hex);
+  }
+  for (pugi::xml_node child : node.Native().children())
+    if (child.type() == pugi::node_element) XMLFail(TXMLNode(child), "unexpected element inside \"" + node.Name() + "\"");
+  return node.Text();
+}
+
+// ---- singles ------------------------------------------------------------------------------
+
+std::string SingleToXMLText(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::optional<float> XMLTextToSingle(std::string_view text) {
+  if (text == "NaN") return std::numeric_limits<float>::quiet_NaN();
+  if (text == "INF") return std::numeric_limits<float>::infinity();
+  if (text == "-INF") return -std::numeric_limits<float>::infinity();
+  auto d = XMLTextToFloat(text);  // checks the form and accepts "," as separator
+  if (!d) return std::nullopt;
+  std::string copy(text.find(',') != std::string_view::npos && text.find('.') == std::string_view::npos
+                       ? std::string(text).replace(text.find(','), 1, ".")
+                       : std::string(text));
+  std::string_view t(copy);
+  while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  float f = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), f);
+  if (r.ec == std::errc::result_out_of_range) return std::nullopt;
+  if (r.ec != std::errc()) return static_cast<float>(*d);
+  return f;
+}
+
+void WriteXMLSingle(TXMLNode& node, std::string_view name, float value) { node.SetAttribute(name, SingleToXMLText(value)); }
+
+float ReadXMLSingle(const TXMLNode& node, std::string_view name) {
+  std::string text = RequiredAttribute(node, name);
+  auto v = XMLTextToSingle(text);
+  if (!v) Fail(node, name, Quoted(text) + " is not a single-precision number");
+  return *v;
+}
+
+void WriteXMLScaled(TXMLNode& node, std::string_view name, float value, double factor) {
+  if (!std::isfinite(value)) {
+    node.SetAttribute(name, SingleToXMLText(value));
+    return;
+  }
+  const double shown = static_cast<double>(value) * factor;
+  char buf[64];
+  for (int digits = 1; digits <= 17; ++digits) {
+    auto r = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::general, digits);
+    double back = 0;
+    std::from_chars(buf, r.ptr, back);
+    if (static_cast<float>(back / factor) == value) {
+      node.SetAttribute(name, FloatToXMLText(back));  // same value, without an exponent where none is needed
+      return;
+    }
+  }
+  node.SetAttribute(name, FloatToXMLText(shown));
+}
+
+float ReadXMLScaled(const TXMLNode& node, std::string_view name, double factor) {
+  std::string text = RequiredAttribute(node, name);
+  if (auto special = XMLTextToSingle(text); special && !std::isfinite(*special)) return *special;
+  auto v = XMLTextToFloat(text);
+  if (!v) Fail(node, name, Quoted(text) + " is not a number");
+  double stored = *v / factor;
+  if (std::fabs(stored) > std::numeric_limits<float>::max()) Fail(node, name, Quoted(text) + " is out of range");
+  return static_cast<float>(stored);
+}
 
 bool SameText(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -186,6 +386,13 @@ TXMLPoint ReadXMLPoint(const TXMLNode& node, std::string_view suffix) {
   return {ReadXMLCoord(node, x), ReadXMLCoord(node, y)};
 }
 
+std::int32_t ReadXMLFixed(const TXMLNode& node, std::string_view name) {
+  double v = std::nearbyint(ReadXMLFloat(node, name) * 65536.0);
+  if (!(v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()))
+    Fail(node, name, "outside the 16.16 fixed-point range");
+  return static_cast<std::int32_t>(v);
+}
+
 void WriteXMLMatrix(TXMLNode& parent, const TSWFMatrix& m, std::string_view childName) {
   TXMLNode child = parent.AddChild(childName);
   if (m.TranslateX != 0) WriteXMLCoord(child, "X", m.TranslateX);
@@ -205,15 +412,16 @@ TSWFMatrix ReadXMLMatrix(const TXMLNode& parent, std::string_view childName) {
   TSWFMatrix m;
   TXMLNode child = parent.FirstChild(childName);
   if (!child) return m;
+  CheckXMLAttributes(child, {"X", "Y", "ScaleX", "ScaleY", "SkewX", "SkewY"});
   if (child.HasAttribute("ScaleX")) {
     m.HasScale = true;
-    m.ScaleX = FloatToFixed(ReadXMLFloat(child, "ScaleX"));
-    m.ScaleY = FloatToFixed(ReadXMLFloat(child, "ScaleY"));
+    m.ScaleX = ReadXMLFixed(child, "ScaleX");
+    m.ScaleY = ReadXMLFixed(child, "ScaleY");
   }
   if (child.HasAttribute("SkewX")) {
     m.HasRotate = true;
-    m.SkewX = FloatToFixed(ReadXMLFloat(child, "SkewX"));
-    m.SkewY = FloatToFixed(ReadXMLFloat(child, "SkewY"));
+    m.SkewX = ReadXMLFixed(child, "SkewX");
+    m.SkewY = ReadXMLFixed(child, "SkewY");
   }
   m.TranslateX = ReadXMLCoordOr(child, "X", 0);
   m.TranslateY = ReadXMLCoordOr(child, "Y", 0);
@@ -241,6 +449,7 @@ TSWFColorTransform ReadXMLColorTransform(const TXMLNode& parent) {
   TSWFColorTransform t;
   TXMLNode child = parent.FirstChild("ColorTransform");
   if (!child) return t;
+  CheckXMLAttributes(child, {"Alpha", "AddR", "AddG", "AddB", "AddA", "MultR", "MultG", "MultB", "MultA"});
   TSWFColorTransformRec r;
   r.HasAlpha = ReadXMLBoolOr(child, "Alpha", true);
   auto has = [&](const char* a, const char* b, const char* c, const char* alpha) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
@@ -41,6 +42,36 @@ class TXMLCoordScope {
 // Names that select a class or a value are compared ignoring (ASCII) letter case.
 bool SameText(std::string_view a, std::string_view b);
 
+// ---- checks and errors --------------------------------------------------------------------
+
+// EXMLError for the element: its name, where it stands in its document when known, and `what`.
+[[noreturn]] void XMLFail(const TXMLNode& node, const std::string& what);
+// Every attribute of the element must be one of `known` (or one of them followed by "Hex", the
+// escaped string form below); another name is an error naming it, never something ignored.
+void CheckXMLAttributes(const TXMLNode& node, std::initializer_list<std::string_view> known);
+// The child elements in order. Text other than blanks between them is an error.
+std::vector<TXMLNode> XMLChildElements(const TXMLNode& node);
+// XMLChildElements, each of which must have one of the names.
+std::vector<TXMLNode> XMLChildElements(const TXMLNode& node, std::initializer_list<std::string_view> names);
+
+// ---- strings ------------------------------------------------------------------------------
+//
+// Strings of a movie are bytes: UTF-8 from version 6 on, code-page bytes before, and whatever a
+// tool put there. A string goes into XML as it is when XML can carry it unchanged: valid UTF-8
+// without control characters other than tab, line feed and carriage return. Any other string is
+// written in hex, under the attribute name followed by "Hex" (for a string held as element text:
+// the attribute "Hex" of the element), so that every byte comes back.
+
+bool XMLCanCarry(std::string_view bytes);
+void WriteXMLString(TXMLNode& node, std::string_view name, std::string_view bytes);
+// The string under `name` or `name`+"Hex"; nothing when neither is there, an error when both are.
+std::optional<std::string> FindXMLString(const TXMLNode& node, std::string_view name);
+std::string ReadXMLString(const TXMLNode& node, std::string_view name);
+std::string ReadXMLStringOr(const TXMLNode& node, std::string_view name, std::string_view def);
+// The same for a string held as the element's text.
+void SetXMLStringText(TXMLNode& node, std::string_view bytes);
+std::string XMLStringText(const TXMLNode& node);
+
 // ---- attribute values ---------------------------------------------------------------------
 
 // The attribute's value when the element has it, otherwise `def`.
@@ -73,6 +104,17 @@ bool XMLTextBool(const TXMLNode& node);
 double ReadXMLFloat(const TXMLNode& node, std::string_view name);
 double ReadXMLFloatOr(const TXMLNode& node, std::string_view name, double def);
 
+// Single-precision fields (filters, text settings): the shortest text that reads back to the same
+// single; "NaN", "INF", "-INF" for the values without digits.
+void WriteXMLSingle(TXMLNode& node, std::string_view name, float value);
+float ReadXMLSingle(const TXMLNode& node, std::string_view name);
+// A single shown in another unit (degrees for radians, percent): the attribute holds
+// value * factor, in the shortest text that gives back exactly `value` when divided by `factor`.
+void WriteXMLScaled(TXMLNode& node, std::string_view name, float value, double factor);
+float ReadXMLScaled(const TXMLNode& node, std::string_view name, double factor);
+std::string SingleToXMLText(float value);
+std::optional<float> XMLTextToSingle(std::string_view text);
+
 // ---- coordinates --------------------------------------------------------------------------
 
 // Twips as written: divided by XMLCoordFactor, truncating.
@@ -101,6 +143,8 @@ TXMLPoint ReadXMLPoint(const TXMLNode& node, std::string_view suffix = "");
 // Adds the child `childName` always: "X"/"Y" when not 0, "ScaleX"/"ScaleY" with HasScale,
 // "SkewX"/"SkewY" with HasRotate (16.16 values as floating point).
 void WriteXMLMatrix(TXMLNode& parent, const TSWFMatrix& matrix, std::string_view childName = "Matrix");
+// 16.16 fixed point written as its exact decimal value; read back rounded to the nearest unit.
+std::int32_t ReadXMLFixed(const TXMLNode& node, std::string_view name);
 // A missing child gives the identity without scale, rotation or translation.
 TSWFMatrix ReadXMLMatrix(const TXMLNode& parent, std::string_view childName = "Matrix");
 
@@ -128,7 +172,7 @@ TSWFRGBAValue ColorFromText(std::string_view text);
 
 // Two upper-case hex digits per byte, no separators.
 std::string BytesToHex(std::span<const std::uint8_t> bytes);
-// Pairs of hex digits (blanks and line breaks are skipped; a trailing single digit is ignored);
+// Pairs of hex digits (blanks and line breaks are skipped; an odd number of digits is an error);
 // EXMLError for anything that is not a hex digit.
 std::vector<std::uint8_t> HexToBytes(std::string_view text);
 

@@ -67,4 +67,53 @@ TEST(GlintTool, CommandsAndExitCodes) {
   fs::remove_all(dir);
 }
 
+// swf2xml and xml2swf: a movie with bitmap data goes to XML (data in files with --data-dir) and
+// back to the same bytes; a bad document names the file, line, column and element and writes
+// nothing.
+TEST(GlintTool, SwfToXmlAndBack) {
+  if (!fs::exists(Tool())) GTEST_SKIP() << "the glint program is not built";
+  fs::path dir = fs::temp_directory_path() / ("glint-tool-xml-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string swf = (dir / "big.swf").string(), xml = (dir / "big.xml").string();
+  const std::string back = (dir / "back.swf").string(), again = (dir / "again.swf").string();
+  ASSERT_EQ(Glint("sample " + swf + " --large-mb 0.3").code, 0);
+  ToolRun toXml = Glint("swf2xml " + swf + " " + xml + " --data-dir data");
+  ASSERT_EQ(toXml.code, 0) << toXml.err;
+  EXPECT_TRUE(fs::exists(dir / "data" / "image0.dat"));
+  ToolRun toSwf = Glint("xml2swf " + xml + " " + back + " --data-dir data");
+  ASSERT_EQ(toSwf.code, 0) << toSwf.err;
+  EXPECT_EQ(glint::test::ReadFileBytes(back), glint::test::ReadFileBytes(swf));
+  // Without --data-dir every byte is inside the document.
+  ASSERT_EQ(Glint("swf2xml " + swf + " " + (dir / "inline.xml").string()).code, 0);
+  ASSERT_EQ(Glint("xml2swf " + (dir / "inline.xml").string() + " " + again).code, 0);
+  EXPECT_EQ(glint::test::ReadFileBytes(again), glint::test::ReadFileBytes(swf));
+  EXPECT_EQ(Glint("swf2xml --help").code, 0);
+  EXPECT_NE(Glint("xml2swf --help").out.find("--data-dir"), std::string::npos);
+
+  struct {
+    const char* Text;
+    const char* Message;
+  } bad[] = {
+      {"<SWF XMax=\"10\" YMax=\"10\">\n  <ShowFrame/>\n  <PlaceObject2 Depth=\"1\" Bogus=\"2\"/>\n</SWF>\n",
+       "Element \"PlaceObject2\" (\"" "BAD" "\", line 3, column 3): unknown attribute \"Bogus\""},
+      {"<!DOCTYPE SWF [<!ENTITY a \"x\">]>\n<SWF XMax=\"10\" YMax=\"10\">&a;</SWF>", "DTDs and entities are not accepted"},
+      {"<SWF XMax=\"10\" YMax=\"10\"><ShowFrame>", "is not well-formed at line 1"},
+      {"<SWF XMax=\"10\" YMax=\"10\"><DefineBits ID=\"1\" File=\"../../etc/passwd\"/></SWF>", "outside"},
+      {"<SWF XMax=\"10\" YMax=\"10\"><DefineBits ID=\"1\" File=\"gone.jpg\"/></SWF>", "does not exist"},
+  };
+  const std::string badXml = (dir / "bad.xml").string(), badSwf = (dir / "bad.swf").string();
+  for (const auto& c : bad) {
+    std::ofstream(badXml) << c.Text;
+    ToolRun r = Glint("xml2swf " + badXml + " " + badSwf);
+    EXPECT_EQ(r.code, 1) << c.Text;
+    std::string message = c.Message;
+    if (auto at = message.find("BAD"); at != std::string::npos) message.replace(at, 3, badXml);
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(badSwf)) << c.Text;
+    EXPECT_FALSE(fs::exists(badSwf + ".part")) << c.Text;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -37,8 +39,7 @@ struct TXMLRoundTrip {
     first.XMLSettings().BaseFolder = dataFolder;
     if (externalRaw) first.XMLSettings().ExternalData |= TXMLReadWriteSettings::kRawTags;
     TXMLDocument doc;
-    TXMLNode root = doc.CreateRoot("Movie");
-    first.SaveToXML(root);
+    first.SaveToXMLDocument(doc);
     xml = doc.SaveToString();
 
     TXMLDocument again;
@@ -151,50 +152,73 @@ TEST(ReaderXML, FailedElementsAreListedOnTheReader) {
   EXPECT_TRUE(reader.XMLErrors().empty());
 }
 
-// Tags whose XML form is complete today: raw tags and the control tags.
-bool HasXMLForm(const TSWFObject& object) {
-  static const std::set<int> kControl = {0, 1, 9, 24, 43, 56, 57, 58, 64, 65, 66, 69, 71, 77, 78};
-  return dynamic_cast<const TSWFRawBodyTag*>(&object) != nullptr || kControl.count(object.TagCode) > 0;
+// Runs xmllint with the schema over the files; "" when all validate (or xmllint is missing).
+std::string SchemaErrors(const std::vector<std::string>& files) {
+  if (files.empty() || std::system("xmllint --version >/dev/null 2>&1") != 0) return "";
+  std::string list = test::FreshScratchDir("schema-list") + "/files";
+  {
+    std::ofstream out(list);
+    for (const auto& f : files) out << "'" << f << "' ";
+  }
+  std::string cmd = "xargs xmllint --noout --schema '" + std::string(GLINT_SOURCE_DIR) + "/swf/xml/glint.xsd' < '" + list +
+                    "' 2>&1 | grep -v ' validates$'";
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  ::pclose(p);
+  return out;
 }
 
-TEST(ReaderXML, CorpusTagsWithAnXMLFormComeBackUnchanged) {
+// Every readable SWF of the corpus, and every SWF the tests have written so far, goes SWF -> XML
+// -> SWF and comes back as the same file; each XML document is valid by the schema.
+TEST(ReaderXML, CorpusAndTestFilesComeBackByteForByte) {
+  std::vector<std::string> folders;
   std::string corpus = test::CorpusDir();
   if (corpus.empty() && std::getenv("GLINT_CORPUS_DIR")) corpus = std::getenv("GLINT_CORPUS_DIR");
-  if (corpus.empty()) GTEST_SKIP() << "no corpus folder beside the repository";
+  if (!corpus.empty()) folders.push_back(corpus);
+  if (std::filesystem::exists(test::OutputDir())) folders.push_back(test::OutputDir());
+  if (folders.empty()) GTEST_SKIP() << "no corpus folder beside the repository and no test output yet";
   std::string folder = test::FreshScratchDir("corpus");
-  int files = 0, identicalFiles = 0, tags = 0, checked = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (entry.path().extension() != ".swf") continue;
-    std::vector<std::uint8_t> swf = test::ReadFileBytes(entry.path().string());
-    TSWFStreamReader probe;
-    TMemoryStream in;
-    in.Write(swf.data(), swf.size());
-    in.SetPosition(0);
-    try {
-      probe.LoadFromStream(in);
-    } catch (const std::exception&) {
-      continue;  // not a readable container: the reader's tests cover those
-    }
-    ++files;
-    TXMLRoundTrip trip(swf, folder);
-    EXPECT_TRUE(trip.second.XMLErrors().empty()) << entry.path() << ": " << trip.second.XMLErrorReasons()[0];
-    ASSERT_EQ(trip.second.TagList.size(), trip.first.TagList.size()) << entry.path();
-    bool all = true;
-    for (std::size_t i = 0; i < trip.first.TagList.size(); ++i) {
-      TSWFObject* a = trip.first.TagList[i]->SWFObject();
-      TSWFObject* b = trip.second.TagList[i]->SWFObject();
-      ++tags;
-      bool same = a && b && a->TagCode == b->TagCode && EncodeTagBody(*a) == EncodeTagBody(*b);
-      all = all && same;
-      if (a && HasXMLForm(*a)) {
-        ++checked;
-        EXPECT_TRUE(same) << entry.path() << " tag " << i << " (" << a->TagCode << ")";
+  int files = 0, identical = 0, tags = 0, typed = 0;
+  std::vector<std::string> documents;
+  for (const auto& root : folders) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.path().extension() != ".swf") continue;
+      std::vector<std::uint8_t> swf;
+      TSWFStreamReader first;
+      try {
+        swf = test::ReadFileBytes(entry.path().string());
+        TMemoryStream in;
+        in.Write(swf.data(), swf.size());
+        in.SetPosition(0);
+        first.LoadFromStream(in);
+      } catch (const std::exception&) {
+        continue;  // not a readable container (or a test writing it right now): the reader's tests cover those
       }
+      first.ReadTags();
+      first.MakeStream();
+      const std::vector<std::uint8_t> rewritten = SaveMovie(first);
+      ++files;
+      TXMLRoundTrip trip(swf, folder);
+      EXPECT_TRUE(trip.loaded) << entry.path() << ": "
+                               << (trip.second.XMLErrorReasons().empty() ? "" : trip.second.XMLErrorReasons()[0]);
+      EXPECT_EQ(trip.result, rewritten) << entry.path();
+      if (trip.result == rewritten) ++identical;
+      TXMLDocument doc;
+      doc.LoadFromString(trip.xml);
+      for (const auto& child : doc.DocumentElement().Children()) {
+        ++tags;
+        if (child.Name().rfind("tag", 0) != 0) ++typed;
+      }
+      documents.push_back(folder + "/doc" + std::to_string(files) + ".xml");
+      std::ofstream(documents.back()) << trip.xml;
     }
-    if (all) ++identicalFiles;
   }
-  std::cout << "[ corpus ] " << files << " files: " << identicalFiles << " identical after SWF -> XML -> SWF; "
-            << checked << " of " << tags << " tags have a complete XML form today, all checked equal\n";
+  EXPECT_EQ(SchemaErrors(documents), "");
+  std::cout << "[ corpus ] " << files << " files (corpus and test output): " << identical
+            << " identical after SWF -> XML -> SWF; " << tags << " top-level tags, " << typed
+            << " in their typed XML form, the rest raw\n";
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ TEST_P(SWFDocumentXML, MovieOfRawAndControlTagsRoundTripsToTheSameBytes) {
   movie.SetFrameRate(12.5);
   movie.SetVersion(8);
   movie.SetCompressed(true);
+  movie.SetFrameCount(2);
   TTags tags = SampleTags();
   TXMLDocument doc;
   TXMLNode root = doc.CreateRoot("Movie");
@@ -137,7 +138,8 @@ TEST_P(SWFDocumentXML, MovieOfRawAndControlTagsRoundTripsToTheSameBytes) {
   EXPECT_EQ(swf.Attribute("Compressed"), "True");
   std::vector<std::string> names;
   for (const auto& child : swf.Children()) names.push_back(child.Name());
-  EXPECT_EQ(names, (std::vector<std::string>{"tag88", "ShowFrame", "tag2", "DefineSprite", "tag255", "tag91",
+  // A class that still keeps its body as bytes is written in the raw form, named by its code.
+  EXPECT_EQ(names, (std::vector<std::string>{"tag88", "ShowFrame", "tag2", "tag39", "tag255", "tag91",
                                              "ShowFrame", "SetBackgroundColor", "FrameLabel", "Protect",
                                              "EnableDebugger2", "ExportAssets", "ImportAssets2", "ScriptLimits",
                                              "SetTabIndex", "FileAttributes", "Metadata", "DefineScalingGrid",
@@ -174,10 +176,16 @@ TEST(SWFDocumentXMLRead, FailedElementsAreReportedAndSkipped) {
            back, settings);
   EXPECT_TRUE(back.result.Found);
   EXPECT_FALSE(back.result.AllRead);
-  ASSERT_EQ(back.result.Errors.size(), 2u);
+  // Bad hex, an element that is no tag, stray text and a file outside the folders: each an error
+  // naming the place, none skipped in silence.
+  ASSERT_EQ(back.result.Errors.size(), 4u);
   EXPECT_EQ(back.result.Errors[0], "Error reading node: 1\r <tag88>ZZ</tag88>");
-  EXPECT_EQ(back.result.Errors[1], "Error reading node: 5\r <tag90 File=\"../../x.dat\"/>");
-  EXPECT_NE(back.result.Reasons[1].find("outside"), std::string::npos);
+  EXPECT_EQ(back.result.Errors[1], "Error reading node: 2\r <NotATag/>");
+  EXPECT_NE(back.result.Reasons[1].find("Element \"NotATag\" (<string>, line 1, column 55): unknown tag"), std::string::npos)
+      << back.result.Reasons[1];
+  EXPECT_EQ(back.result.Errors[2], "Error reading node: 3\r text");
+  EXPECT_EQ(back.result.Errors[3], "Error reading node: 5\r <tag90 File=\"../../x.dat\"/>");
+  EXPECT_NE(back.result.Reasons[3].find("outside"), std::string::npos);
   ASSERT_EQ(back.tags.size(), 3u);
   EXPECT_EQ(back.tags[1]->TagCode, 89);
   EXPECT_EQ(back.stream.FrameCount(), 2);  // names of tags match in any case
@@ -202,9 +210,12 @@ TEST(SWFDocumentXMLRead, PixelDocumentsScaleOnlyWhileTheyAreRead) {
   ReadBack(R"(<SWF SystemCoord="pix" XMax="550" YMax="400" FPS="24"/>)", pix, settings);
   EXPECT_EQ(pix.stream.MovieRect(), (TRect{0, 0, 11000, 8000}));
   EXPECT_EQ(XMLCoordFactor, 1);
+  // "Pixels" is neither unit: an error, not a movie 20 times smaller.
   TReadBack other;
-  ReadBack(R"(<SWF SystemCoord="Pixels" XMax="550" YMax="400"/>)", other, settings);  // not "Pix": twips
-  EXPECT_EQ(other.stream.MovieRect(), (TRect{0, 0, 550, 400}));
+  ReadBack(R"(<SWF SystemCoord="Pixels" XMax="550" YMax="400"/>)", other, settings);
+  EXPECT_FALSE(other.result.AllRead);
+  ASSERT_EQ(other.result.Reasons.size(), 1u);
+  EXPECT_NE(other.result.Reasons[0].find("\"Pixels\""), std::string::npos);
 
   // A movie in pixel mode is written in pixels, and the next twips movie in twips again.
   test::THeaderStream pixels;
@@ -284,7 +295,8 @@ TEST(ControlTagsXML, ElementForms) {
       R"(<SetTabIndex Depth="4" TabIndex="2"/>)",
       R"(<FileAttributes HasMetadata="True" UseNetwork="False"/>)",
       // A "]]>" and a carriage return split the CDATA section; reading joins the parts again.
-      "<Metadata><Value><![CDATA[<rdf:RDF><![CDATA[x]]]]><![CDATA[></rdf:RDF>]]>&#13;<![CDATA[\n]]></Value></Metadata>",
+      // Plain text: a carriage return and "]]>" come back from it unchanged.
+      "<Metadata><Value>&lt;rdf:RDF&gt;&lt;![CDATA[x]]&gt;&lt;/rdf:RDF&gt;&#13;\n</Value></Metadata>",
       R"(<DefineScalingGrid ID="5" XMin="-40" YMin="20" XMax="400" YMax="600"/>)",
   };
   TTags tags = ControlTags();
@@ -301,7 +313,8 @@ TEST(ControlTagsXML, ReadingDefaultsAndAlternatives) {
   TXMLDocument doc;
   doc.LoadFromString(R"(<SWF><SetBackgroundColor/><FrameLabel Name="a"/><Protect Password="pw"/>)"
                      R"(<Protect Hash="h" Password="ignored"/><Metadata><Value>plain</Value></Metadata>)"
-                     R"(<ExportAssets><Any ID="1" Name="n"/>text<Other ID="2" Name="m"/></ExportAssets></SWF>)");
+                     R"(<ExportAssets><Object ID="1" Name="n"/><Object ID="2" Name="m"/></ExportAssets>)"
+                     R"(<ExportAssets><Object ID="1" Name="n"/><Any ID="2" Name="m"/></ExportAssets></SWF>)");
   std::vector<TXMLNode> n = doc.DocumentElement().Children();
   TSWFSetBackgroundColor bg;
   bg.Color.SetRGBRec({1, 2, 3});
@@ -327,6 +340,8 @@ TEST(ControlTagsXML, ReadingDefaultsAndAlternatives) {
   TSWFExportAssets exports;
   exports.ReadFromXML(n[5], settings);
   EXPECT_EQ(exports.Assets, (std::vector<TSWFAsset>{{"n", 1}, {"m", 2}}));
+  TSWFExportAssets misspelt;
+  EXPECT_THROW(misspelt.ReadFromXML(n[6], settings), EXMLError);
   // Flag bits of a file that the fields do not model survive, so an ActionScript 3 movie stays one.
   TSWFFileAttributes as3;
   as3.UseNetwork = true;

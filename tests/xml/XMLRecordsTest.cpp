@@ -204,10 +204,11 @@ TEST(XMLRecords, HexData) {
   const Case cases[] = {
       {"", {}},
       {"00FFa5", {0x00, 0xFF, 0xA5}},
-      {"12345", {0x12, 0x34}},  // a trailing single digit is ignored
       {"  0A 0B\r\n0C\n", {0x0A, 0x0B, 0x0C}},
   };
   for (const auto& c : cases) EXPECT_EQ(HexToBytes(c.text), c.bytes) << c.text;
+  // A lone digit at the end is a byte cut in half: an error, not a byte dropped.
+  EXPECT_THROW(HexToBytes("12345"), EXMLError);
   EXPECT_EQ(BytesToHex(std::vector<std::uint8_t>{0x00, 0xFF, 0xA5, 0x0B}), "00FFA50B");
   EXPECT_EQ(BytesToHex({}), "");
   for (const char* bad : {"0G", "12-3", "&xxe;"}) EXPECT_THROW(HexToBytes(bad), EXMLError) << bad;

@@ -233,7 +233,14 @@ TEST(XMLExternalData, MissingFilesAndOtherNodes) {
                      R"(<DefineSound File="folder"/><DefineFont3 File="bad.xml"/></SWF>)");
   WriteText(base + "/bad.xml", "<DefineFont3><unclosed></DefineFont3>");
   std::vector<TXMLNode> n = doc.DocumentElement().Children();
-  EXPECT_TRUE(ReadXMLData(n[0], s).empty());             // image without its file: no data
+  // An image whose file is gone is an error naming the element and the path, never an empty tag.
+  try {
+    ReadXMLData(n[0], s);
+    ADD_FAILURE() << "a missing data file was read as no data";
+  } catch (const EXMLError& e) {
+    EXPECT_NE(std::string(e.what()).find("Element \"DefineBits\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(base + "/gone.dat"), std::string::npos) << e.what();
+  }
   EXPECT_THROW(ReadExternalForm(n[1], s), EXMLError);    // a font without its file is an error
   EXPECT_THROW(ReadXMLData(n[2], s), EXMLError);         // a folder is not data
   EXPECT_THROW(ReadExternalForm(n[3], s), EXMLError);    // not well-formed
