@@ -465,7 +465,8 @@ std::string TBitsEngine::ReadString() {
     std::uint64_t pos = mem_->Position();
     std::uint64_t left = BytesLeft();
     const std::uint8_t* p = mem_->Data() + pos;
-    const void* z = std::memchr(p, 0, static_cast<std::size_t>(left));
+    // An empty stream has no data pointer to search.
+    const void* z = left ? std::memchr(p, 0, static_cast<std::size_t>(left)) : nullptr;
     if (!z) throw ESWFFormatError("string at byte " + std::to_string(pos) + " has no terminating 0");
     std::size_t len = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - p);
     s.assign(reinterpret_cast<const char*>(p), len);

@@ -149,6 +149,11 @@ TEST(BitsEngine, StringReaders) {
   TMemoryStream d(Bytes{0x40, 0x29, 0, 0, 0, 0, 0, 0});
   TBitsEngine bd(d);
   EXPECT_DOUBLE_EQ(bd.ReadDoubleBE(), 12.5);
+  // An empty memory stream has no bytes to search (under UBSan, searching its null data pointer
+  // was the finding).
+  TMemoryStream empty;
+  TBitsEngine be0(empty);
+  EXPECT_THROW(be0.ReadString(), ESWFFormatError);
 }
 
 TEST(BitsEngine, ReadsPastTheEndOrTheLimitThrow) {

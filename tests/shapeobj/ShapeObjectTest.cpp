@@ -118,11 +118,15 @@ TEST(ShapeObject, GradientRecordsAndRatios) {
   ASSERT_EQ(one.GradientCount(), 1);
   EXPECT_EQ(one.GradientRatio(1), 0);
   EXPECT_EQ(one.GradientColor(1).GetRGBA(), 0xFF123456u);
+  // Linear too. Without the guard the ratio is 0 / 0: the checked rounding refuses the NaN.
+  auto& oneLinear = s.SetLinearGradient(std::vector<TSWFRGBAValue>{0xFF654321}, 30);
+  ASSERT_EQ(oneLinear.GradientCount(), 1);
+  EXPECT_EQ(oneLinear.GradientRatio(1), 0);
   EXPECT_THROW(s.SetLinearGradient(std::vector<TSWFRGBAValue>{}, 0), std::invalid_argument);
 
   // Every setter added a style; the last one is selected.
-  EXPECT_EQ(s.FillStyles().size(), 4u);
-  EXPECT_EQ(s.Fill1Index(), 4);
+  EXPECT_EQ(s.FillStyles().size(), 5u);
+  EXPECT_EQ(s.Fill1Index(), 5);
   movie.MakeStream();
   auto tag = ReadBack<TSWFDefineShape>(test::BodyTags(movie).at(0));
   EXPECT_EQ(dynamic_cast<TSWFGradientFill&>(*tag->FillStyles.at(1)).GradientCount(), 15);
