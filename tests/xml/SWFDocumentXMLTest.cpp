@@ -138,8 +138,9 @@ TEST_P(SWFDocumentXML, MovieOfRawAndControlTagsRoundTripsToTheSameBytes) {
   EXPECT_EQ(swf.Attribute("Compressed"), "True");
   std::vector<std::string> names;
   for (const auto& child : swf.Children()) names.push_back(child.Name());
-  // A class that still keeps its body as bytes is written in the raw form, named by its code.
-  EXPECT_EQ(names, (std::vector<std::string>{"tag88", "ShowFrame", "tag2", "tag39", "tag255", "tag91",
+  // Tags of codes without a class are written in the raw form, named by their code; a sprite is
+  // written by its own class.
+  EXPECT_EQ(names, (std::vector<std::string>{"tag88", "ShowFrame", "tag2", "DefineSprite", "tag255", "tag91",
                                              "ShowFrame", "SetBackgroundColor", "FrameLabel", "Protect",
                                              "EnableDebugger2", "ExportAssets", "ImportAssets2", "ScriptLimits",
                                              "SetTabIndex", "FileAttributes", "Metadata", "DefineScalingGrid",
