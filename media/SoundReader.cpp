@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include "media/MediaErrors.h"
 #include "platform/Streams.h"
@@ -217,7 +218,8 @@ void TWaveReader::ParseFormat(std::uint64_t offset, std::uint32_t size) {
   BitsPerSample = LE16(f + 14);
   formatExtra_.assign(f + 16, f + size);
   const std::size_t cbSize = formatExtra_.size() >= 2 ? std::min<std::size_t>(LE16(formatExtra_.data()), formatExtra_.size() - 2) : 0;
-  const std::uint8_t* extra = formatExtra_.data() + 2;
+  // The bytes after cbSize; read only where cbSize says they are there.
+  const std::uint8_t* extra = formatExtra_.size() >= 2 ? formatExtra_.data() + 2 : nullptr;
 
   if (Channels == 0) throw EMediaFormatError(where + "0 channels");
   if (Channels > 2) throw EMediaFormatError(where + std::to_string(Channels) + " channels; only mono and stereo are supported");
@@ -312,7 +314,8 @@ void TWaveReader::DecodeMSADPCM() {
       s2[c] = s1[c];
       s1[c] = sample;
       decoded_.push_back(sample);
-      delta[c] = std::max(16, (kMSAdaptation[nibble] * delta[c]) >> 8);
+      // Damaged data can grow the step without bound; it is held where the next product still fits.
+      delta[c] = std::clamp((kMSAdaptation[nibble] * delta[c]) >> 8, 16, std::numeric_limits<int>::max() / 768);
     }
   }
 }

@@ -3,7 +3,9 @@
 #include "platform/Streams.h"
 #include "swf/core/SWFErrors.h"
 #include "swf/tags/MorphShapeTags.h"
+#include "swf/tags/SoundTags.h"
 #include "swf/tags/SpriteButtonTags.h"
+#include "swf/tags/VideoTags.h"
 #include "swf/xml/XMLData.h"
 
 namespace glint {
@@ -36,6 +38,12 @@ void ReadBodyXML(TSWFObject& tag, TXMLNode& node, TXMLReadWriteSettings& setting
   void Class::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) { ReadBodyXML(*this, node, settings); }
 
 GLINT_RAW_FORM_XML(TSWFBasedButton)
+GLINT_RAW_FORM_XML(TSWFDefineSound)
+GLINT_RAW_FORM_XML(TSWFStartSound)
+GLINT_RAW_FORM_XML(TSWFSoundStreamHead)
+GLINT_RAW_FORM_XML(TSWFSoundStreamBlock)
+GLINT_RAW_FORM_XML(TSWFDefineVideoStream)
+GLINT_RAW_FORM_XML(TSWFVideoFrame)
 GLINT_RAW_FORM_XML(TSWFDefineButtonCxform)
 GLINT_RAW_FORM_XML(TSWFDefineButtonSound)
 GLINT_RAW_FORM_XML(TSWFDefineSprite)
