@@ -205,7 +205,8 @@ const TMistakeCase kCases[] = {
      },
      "",
      [](const Bytes& file) {
-       auto* shape = TReadBack(file).Find<TSWFDefineShape>();
+       TReadBack back(file);
+       auto* shape = back.Find<TSWFDefineShape>();
        ASSERT_NE(shape, nullptr);
        EXPECT_EQ(shape->ShapeBounds.GetRect(), (TRect{400, 400, 3600, 1600}));
      },
