@@ -195,25 +195,14 @@ TEST(MorphTags, CorpusMorphShapesRewriteThroughTheClasses) {
   const std::string corpus = test::CorpusDir();
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   int seen = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (e.path().extension() != ".swf") continue;
-    const Bytes original = test::ReadFileBytes(e.path().string());
-    if (original.size() < 3 || original[0] == 'Z') continue;
-    SCOPED_TRACE(e.path().string());
-    TSWFStreamReader r;
-    TMemoryStream in(original);
-    r.LoadFromStream(in);
-    const Bytes body = r.GetBodyStream().Bytes();
-    r.ReadTags();
+  test::ForEachCorpusMovie([&](TSWFStreamReader& r) {
     for (const auto& rec : r.TagList) {
       if (rec->TagCode != 46 && rec->TagCode != 84) continue;
       ++seen;
       EXPECT_NE(dynamic_cast<TSWFDefineMorphShape*>(rec->SWFObject()), nullptr)
           << "kept raw: " << TSWFStreamReader::KeptRawReason(*rec);
     }
-    r.MakeStream();
-    EXPECT_TRUE(r.GetBodyStream().Bytes() == body);
-  }
+  });
   EXPECT_GE(seen, 3);
 }
 

@@ -285,16 +285,7 @@ TEST(SpriteTags, CorpusSpritesAndButtonsRewriteThroughTheClasses) {
   const std::string corpus = test::CorpusDir();
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   std::map<int, int> seen;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (e.path().extension() != ".swf") continue;
-    const Bytes original = test::ReadFileBytes(e.path().string());
-    if (original.size() < 3 || original[0] == 'Z') continue;
-    SCOPED_TRACE(e.path().string());
-    TSWFStreamReader r;
-    TMemoryStream in(original);
-    r.LoadFromStream(in);
-    const Bytes body = r.GetBodyStream().Bytes();
-    r.ReadTags();
+  test::ForEachCorpusMovie([&](TSWFStreamReader& r) {
     for (const auto& rec : r.TagList) {
       const int code = rec->TagCode;
       if (code != 7 && code != 17 && code != 23 && code != 34 && code != 39) continue;
@@ -306,9 +297,7 @@ TEST(SpriteTags, CorpusSpritesAndButtonsRewriteThroughTheClasses) {
         EXPECT_GT(sprite->ControlTags.size(), 0u);
       }
     }
-    r.MakeStream();
-    EXPECT_TRUE(r.GetBodyStream().Bytes() == body);
-  }
+  });
   EXPECT_GE(seen[39], 1);
   EXPECT_GE(seen[7], 1);
   EXPECT_GE(seen[34], 1);

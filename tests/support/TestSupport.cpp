@@ -7,7 +7,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/Streams.h"
 #include "swf/core/SWFStream.h"
+#include "swf/read/SWFStreams.h"
 
 namespace glint::test {
 
@@ -71,6 +73,25 @@ std::vector<std::uint16_t> Codes(const std::vector<TTagBytes>& tags) {
   std::vector<std::uint16_t> codes;
   for (const auto& t : tags) codes.push_back(t.Code);
   return codes;
+}
+
+void ForEachCorpusMovie(const std::function<void(TSWFStreamReader& reader)>& visit) {
+  const std::string corpus = CorpusDir();
+  if (corpus.empty()) return;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (e.path().extension() != ".swf") continue;
+    const std::vector<std::uint8_t> original = ReadFileBytes(e.path().string());
+    if (original.size() < 3 || original[0] == 'Z') continue;
+    SCOPED_TRACE(e.path().string());
+    TSWFStreamReader r;
+    TMemoryStream in(original);
+    r.LoadFromStream(in);
+    const std::vector<std::uint8_t> body = r.GetBodyStream().Bytes();
+    r.ReadTags();
+    visit(r);
+    r.MakeStream();
+    EXPECT_TRUE(r.GetBodyStream().Bytes() == body);
+  }
 }
 
 }  // namespace glint::test

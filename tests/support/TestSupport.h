@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace glint {
+class TSWFStreamReader;
+}
 
 namespace glint::test {
 
@@ -40,6 +45,11 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 
 // The shared corpus folder beside the repository, or "" when it is absent (a plain clone).
 std::string CorpusDir();
+
+// Reads every SWF file of the corpus (LZMA "ZWS" files skipped) with its tags, calls `visit` with the
+// reader, then writes the movie again and expects the body it read. Skips nothing when the corpus
+// is absent: callers check CorpusDir() first.
+void ForEachCorpusMovie(const std::function<void(TSWFStreamReader& reader)>& visit);
 
 // One tag framed in a byte string.
 struct TTagBytes {
