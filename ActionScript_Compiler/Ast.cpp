@@ -11,7 +11,7 @@ const char* KindName(NK k) {
       "num", "str", "undefined", "null", "true", "false", "id", "member", "index", "call", "new", "unary",
       "bin", "and", "or", "cond", "assign", "preinc", "predec", "postinc", "postdec", "array", "hole", "object",
       "prop", "function", "params", "param", "comma", "program", "block", "expr", "empty", "var", "decl", "if",
-      "while", "do", "for", "forin", "break", "continue", "return", "throw", "with", "tellTarget", "try",
+      "while", "do", "for", "forin", "break", "continue", "label", "return", "throw", "with", "tellTarget", "try",
       "switch", "case", "ifFrameLoaded", "class", "interface", "import", "on", "onClipEvent", "event"};
   return names[static_cast<int>(k)];
 }

@@ -50,7 +50,9 @@ enum class NK : std::uint8_t {
   If, While, DoWhile,
   For,        // kids: init, condition, step, body (slots may be null)
   ForIn,      // Flags & kVarDecl: declares the name; kids: target, object, body
-  Break, Continue, Return, Throw,
+  Break, Continue,  // Str: label or empty
+  Labelled,         // Str: label; kids: statement
+  Return, Throw,
   With, TellTarget,
   Try,        // Str: catch name; kids: body, catch body (or null), finally body (or null)
   Switch,     // kids: value, Case nodes

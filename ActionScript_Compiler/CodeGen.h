@@ -47,13 +47,20 @@ class CodeGen {
   void Finish();
 
   // ---- used by the parts in other files
+  // A jump out of statements: break or continue, to a label or to the innermost target.
+  struct JumpRequest {
+    bool IsBreak;
+    std::string Label;
+  };
   struct Breakable {
-    enum Kind { Loop, Switch, ForIn, Block } K;
+    // Labelled: a labelled statement that is not a loop or switch (only "break label" leaves it).
+    enum Kind { Loop, Switch, ForIn, Block, Labelled } K;
     std::shared_ptr<TSWFOffsetMarker> BreakLabel, ContinueLabel;
     // Block (with, try, catch, finally): the end of the part being generated, and the jumps
-    // out of the block that wait there for the block to end (code, break or continue).
+    // out of the block that wait there for the block to end (code and jump).
     std::shared_ptr<TSWFOffsetMarker> ExitLabel = nullptr;
-    std::vector<std::pair<int, bool>> Pending = {};
+    std::vector<std::pair<int, JumpRequest>> Pending = {};
+    std::vector<std::string> Labels = {};  // labels naming this statement
   };
 
  private:
@@ -112,7 +119,9 @@ class CodeGen {
   void GenSwitch(Node* s);
   void GenTry(Node* s);
   void GenJumpOut(Node* s);
-  void JumpOut(bool isBreak, const Node* at);
+  void JumpOut(const JumpRequest& jump, const Node* at);
+  void GenLabelled(Node* s);
+  void PushBreakable(Breakable b);  // takes the labels waiting for the statement
   void DispatchPending(const Breakable& block, const Node* at);
   void GenReturn(Node* s);
   void Unwind(std::size_t downTo);  // cleans the stack of the breakables above downTo
@@ -127,6 +136,7 @@ class CodeGen {
   std::size_t poolBytes_ = 0;
   FunctionScope* scope_ = nullptr;        // the function being generated
   std::vector<Breakable> breakables_;     // of the function being generated
+  std::vector<std::string> labels_;       // labels of the loop or switch about to be generated
   const ClassInfo* class_ = nullptr;      // class whose method is generated
   bool staticMethod_ = false;
   int jumpCodes_ = 0;

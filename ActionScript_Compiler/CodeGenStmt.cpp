@@ -3,6 +3,8 @@
 // break, continue) removes them first, because the player's stack is shared with the caller.
 #include "ActionScript_Compiler/CodeGen.h"
 
+#include <algorithm>
+
 namespace glint::as {
 
 void CodeGen::GenStatements(const std::vector<Node*>& stmts, std::size_t first) {
@@ -22,6 +24,7 @@ void CodeGen::GenStatement(Node* s) {
     case NK::ForIn: GenForIn(s); return;
     case NK::Switch: GenSwitch(s); return;
     case NK::Break: case NK::Continue: GenJumpOut(s); return;
+    case NK::Labelled: GenLabelled(s); return;
     case NK::Return: GenReturn(s); return;
     case NK::Throw:
       if (options_.Version < 7) Fail(s, "throw needs SWF version 7 or later");
@@ -123,7 +126,7 @@ void CodeGen::GenIf(Node* s) {
 
 void CodeGen::GenLoop(Node* s) {
   auto top = NewLabel(), cont = NewLabel(), end = NewLabel();
-  breakables_.push_back({Breakable::Loop, end, cont});
+  PushBreakable({Breakable::Loop, end, cont});
   if (s->Kind == NK::While) {
     Place(top);
     Place(cont);
@@ -144,6 +147,8 @@ void CodeGen::GenLoop(Node* s) {
 }
 
 void CodeGen::GenFor(Node* s) {
+  std::vector<std::string> labels = std::move(labels_);
+  labels_.clear();
   if (Node* init = s->Kid(0)) GenStatement(init);
   auto top = NewLabel(), cont = NewLabel(), end = NewLabel();
   Place(top);
@@ -152,7 +157,8 @@ void CodeGen::GenFor(Node* s) {
     Op<TSWFActionNot>();
     JumpIf(end);
   }
-  breakables_.push_back({Breakable::Loop, end, cont});
+  labels_ = std::move(labels);
+  PushBreakable({Breakable::Loop, end, cont});
   GenStatement(s->Kid(3));
   breakables_.pop_back();
   Place(cont);
@@ -162,6 +168,8 @@ void CodeGen::GenFor(Node* s) {
 }
 
 void CodeGen::GenForIn(Node* s) {
+  std::vector<std::string> labels = std::move(labels_);
+  labels_.clear();
   Node* target = s->Kid(0);
   Node* object = s->Kid(1);
   if (options_.Version >= 6) {
@@ -210,7 +218,8 @@ void CodeGen::GenForIn(Node* s) {
       Fail(target, "invalid for..in variable");
     }
   }
-  breakables_.push_back({Breakable::ForIn, end, top});
+  labels_ = std::move(labels);
+  PushBreakable({Breakable::ForIn, end, top});
   GenStatement(s->Kid(2));
   breakables_.pop_back();
   Jump(top);
@@ -220,6 +229,8 @@ void CodeGen::GenForIn(Node* s) {
 }
 
 void CodeGen::GenSwitch(Node* s) {
+  std::vector<std::string> labels = std::move(labels_);
+  labels_.clear();
   Gen(s->Kid(0));
   if (s->Kids.size() == 1) {
     Op<TSWFActionPop>();
@@ -242,7 +253,8 @@ void CodeGen::GenSwitch(Node* s) {
   }
   Jump(defaultEntry ? defaultEntry : popEnd);
   // Bodies in source order, falling through from one to the next.
-  breakables_.push_back({Breakable::Switch, popEnd, nullptr});
+  labels_ = std::move(labels);
+  PushBreakable({Breakable::Switch, popEnd, nullptr});
   for (std::size_t i = 1; i < s->Kids.size(); ++i) {
     Place(entries[i - 1]);
     GenStatements(s->Kids[i]->Kids, 1);
@@ -269,7 +281,34 @@ void CodeGen::Unwind(std::size_t downTo) {
   }
 }
 
-void CodeGen::GenJumpOut(Node* s) { JumpOut(s->Kind == NK::Break, s); }
+void CodeGen::PushBreakable(Breakable b) {
+  b.Labels = std::move(labels_);
+  labels_.clear();
+  breakables_.push_back(std::move(b));
+}
+
+void CodeGen::GenLabelled(Node* s) {
+  for (const Breakable& b : breakables_)
+    for (const std::string& l : b.Labels)
+      if (l == s->Str) Fail(s, "label \"" + s->Str + "\" is already in use here");
+  for (const std::string& l : labels_)
+    if (l == s->Str) Fail(s, "label \"" + s->Str + "\" is already in use here");
+  labels_.push_back(s->Str);
+  Node* body = s->Kid(0);
+  switch (body->Kind) {
+    case NK::While: case NK::DoWhile: case NK::For: case NK::ForIn: case NK::Switch: case NK::Labelled:
+      GenStatement(body);  // the statement takes the labels
+      return;
+    default: break;
+  }
+  auto end = NewLabel();
+  PushBreakable({Breakable::Labelled, end, nullptr});
+  GenStatement(body);
+  breakables_.pop_back();
+  Place(end);
+}
+
+void CodeGen::GenJumpOut(Node* s) { JumpOut({s->Kind == NK::Break, s->Str}, s); }
 
 namespace {
 // Variable holding which jump out of a with or try block is under way.
@@ -279,39 +318,52 @@ const char* const kJumpVar = "$jump";
 // The player runs the body of a with or try as a block of its own: a jump out of it only ends
 // the block. So a break or continue that leaves one goes to the block's end with a code set,
 // and the code after the whole statement continues the jump.
-void CodeGen::JumpOut(bool isBreak, const Node* at) {
+void CodeGen::JumpOut(const JumpRequest& jump, const Node* at) {
+  // The statement the jump leaves (break) or goes on with (continue).
+  std::size_t target = breakables_.size();
   for (std::size_t i = breakables_.size(); i-- > 0;) {
+    const Breakable& b = breakables_[i];
+    if (!jump.Label.empty()) {
+      if (std::find(b.Labels.begin(), b.Labels.end(), jump.Label) == b.Labels.end()) continue;
+      if (!jump.IsBreak && b.K != Breakable::Loop && b.K != Breakable::ForIn)
+        Fail(at, "continue " + jump.Label + ": the label does not name a loop");
+      target = i;
+      break;
+    }
+    if (b.K == Breakable::Block || b.K == Breakable::Labelled) continue;
+    if (b.K == Breakable::Switch && !jump.IsBreak) continue;  // continue goes to the enclosing loop
+    target = i;
+    break;
+  }
+  if (target == breakables_.size()) {
+    if (!jump.Label.empty()) Fail(at, "undefined label \"" + jump.Label + "\"");
+    Fail(at, jump.IsBreak ? "break outside a loop or switch" : "continue outside a loop");
+  }
+  for (std::size_t i = breakables_.size(); i-- > target + 1;) {
     Breakable& b = breakables_[i];
-    if (b.K == Breakable::Block) {
-      bool target = false;
-      for (std::size_t k = i; k-- > 0;)
-        if (breakables_[k].K != Breakable::Block && (isBreak || breakables_[k].K != Breakable::Switch)) target = true;
-      if (!target) break;
-      Unwind(i + 1);
-      const int code = ++jumpCodes_;
-      b.Pending.push_back({code, isBreak});
-      PushString(kJumpVar);
-      PushInt(code);
-      Op<TSWFActionSetVariable>();
-      Jump(b.ExitLabel);
-      return;
-    }
-    if (b.K == Breakable::Switch && !isBreak) continue;  // continue goes to the enclosing loop
+    if (b.K != Breakable::Block) continue;
     Unwind(i + 1);
-    if (isBreak) {
-      // A switch's end label pops its value; a loop's exit is reached with nothing of it left.
-      if (b.K == Breakable::ForIn) EmitDrain();
-      Jump(b.BreakLabel);
-    } else {
-      Jump(b.ContinueLabel);
-    }
+    const int code = ++jumpCodes_;
+    b.Pending.push_back({code, jump});
+    PushString(kJumpVar);
+    PushInt(code);
+    if (scope_ && scope_->Fn) Op<TSWFActionDefineLocal>(); else Op<TSWFActionSetVariable>();
+    Jump(b.ExitLabel);
     return;
   }
-  Fail(at, isBreak ? "break outside a loop or switch" : "continue outside a loop");
+  Unwind(target + 1);
+  const Breakable& b = breakables_[target];
+  if (jump.IsBreak) {
+    // A switch's end label pops its value; a loop's exit is reached with nothing of it left.
+    if (b.K == Breakable::ForIn) EmitDrain();
+    Jump(b.BreakLabel);
+  } else {
+    Jump(b.ContinueLabel);
+  }
 }
 
 void CodeGen::DispatchPending(const Breakable& block, const Node* at) {
-  for (const auto& [code, isBreak] : block.Pending) {
+  for (const auto& [code, jump] : block.Pending) {
     auto skip = NewLabel();
     GetVar(kJumpVar);
     PushInt(code);
@@ -320,8 +372,8 @@ void CodeGen::DispatchPending(const Breakable& block, const Node* at) {
     JumpIf(skip);
     PushString(kJumpVar);
     PushInt(0);
-    Op<TSWFActionSetVariable>();
-    JumpOut(isBreak, at);
+    if (scope_ && scope_->Fn) Op<TSWFActionDefineLocal>(); else Op<TSWFActionSetVariable>();
+    JumpOut(jump, at);
     Place(skip);
   }
 }

@@ -75,7 +75,7 @@ Node* Append(Node* list, Node* item) {
 %token T_OR "||" T_AND "&&" T_EQ "==" T_NE "!=" T_STRICT_EQ "===" T_STRICT_NE "!==" T_LE "<=" T_GE ">="
 %token T_INC "++" T_DEC "--" T_SHL "<<" T_SHR ">>" T_USHR ">>>"
 %token T_STR_ADD "add" T_STR_EQ "eq" T_STR_NE "ne" T_STR_LT "lt" T_STR_GT "gt" T_STR_LE "le" T_STR_GE "ge"
-%token <str> T_IDENT "identifier" T_STRING "string"
+%token <str> T_IDENT "identifier" T_STRING "string" T_LABEL "label"
 %token <num> T_NUMBER "number"
 %token <op> T_ASSIGN_OP "assignment operator"
 
@@ -161,7 +161,10 @@ statement
     }
   | T_FOR '(' lhs T_IN expr ')' statement    { $$ = ctx->Make(NK::ForIn, @1, $3, $5, $7); }
   | T_BREAK semi                { $$ = ctx->Make(NK::Break, @1); }
+  | T_BREAK T_LABEL semi        { $$ = ctx->Make(NK::Break, @1); $$->Str = *$2; }
   | T_CONTINUE semi             { $$ = ctx->Make(NK::Continue, @1); }
+  | T_CONTINUE T_LABEL semi     { $$ = ctx->Make(NK::Continue, @1); $$->Str = *$2; }
+  | T_IDENT ':' statement       { $$ = ctx->Make(NK::Labelled, @1, $3); $$->Str = *$1; }
   | T_RETURN semi               { $$ = ctx->Make(NK::Return, @1); }
   | T_RETURN expr semi          { $$ = ctx->Make(NK::Return, @1, $2); }
   | T_THROW expr semi           { $$ = ctx->Make(NK::Throw, @1, $2); }

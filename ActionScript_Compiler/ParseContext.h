@@ -44,6 +44,7 @@ class ParseContext {
   std::vector<SavedInput> Saved;
   int Line = 1, Column = 1, File = 0;
   int LastToken = 0;
+  int LastTokenLine = 0;  // line where the last token ended
   SourceLoc CommentStart;
 
   std::deque<std::string> Strings;  // identifiers and string literals of the unit

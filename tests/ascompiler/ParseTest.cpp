@@ -80,6 +80,11 @@ TEST(ParseTest, Statements) {
       {"for (;;) break;", "(program (for - - - (break)))"},
       {"do x++; while (x < 3);", "(program (do (bin < x 3) (expr (postinc x))))"},
       {"while (a) continue;", "(program (while a (continue)))"},
+      {"outer: for (;;) break outer;", "(program (label outer (for - - - (break outer))))"},
+      {"a: b: while (x) continue a;", "(program (label a (label b (while x (continue a)))))"},
+      // A name on the line after break or continue is the next statement, not a label.
+      {"while (a) { break\nf(); }", "(program (while a (block (break) (expr (call f)))))"},
+      {"{ x: 1; }", "(program (block (label x (expr 1))))"},
       {"switch (x) { case 1: a(); default: b(); }",
        "(program (switch x (case 1 (expr (call a))) (case - (expr (call b)))))"},
       {"switch (x) { }", "(program (switch x))"},
