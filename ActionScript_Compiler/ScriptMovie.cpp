@@ -54,9 +54,7 @@ std::vector<std::uint8_t> BuildMovie(TActionScriptCompiler& compiler, TSWFAction
     movie.Tags.push_back(std::move(init));
     ++id;
   }
-  auto action = std::make_unique<TSWFDoAction>();
-  CopyActionList(main, action->Actions());
-  movie.Tags.push_back(std::move(action));
+  movie.Tags.push_back(std::make_unique<TSWFDoAction>(main));  // writes the list in place
   movie.Tags.push_back(std::make_unique<TSWFRawBodyTag>(1));  // ShowFrame
   movie.MakeStream();
   TMemoryStream out;
