@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -18,12 +19,14 @@
 
 #include "ActionScript_Compiler/ScriptMovie.h"
 #include "movie/SampleMovies.h"
+#include "platform/Memory.h"
 #include "platform/Streams.h"
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/TagTable.h"
 #include "swf/xml/XMLRecords.h"
 
 using namespace glint;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -93,6 +96,10 @@ void PrintCompileError(const as::TActionScriptCompiler& compiler, const as::ECom
 }
 
 int Compile(const std::string& in, const std::string& out, const as::TScriptMovieOptions& options) {
+  // The tree and the actions take about 100 bytes per source byte.
+  std::error_code ec;
+  const auto size = fs::file_size(in, ec);
+  if (!ec) PreferLargePages(static_cast<std::size_t>(std::min<std::uintmax_t>(size * 128, 1u << 30)));
   as::TActionScriptCompiler compiler(options.Compile);
   try {
     std::vector<std::uint8_t> bytes = as::CompileScriptMovie(in, options, &compiler);
@@ -103,8 +110,6 @@ int Compile(const std::string& in, const std::string& out, const as::TScriptMovi
   }
   return 0;
 }
-
-namespace fs = std::filesystem;
 
 // A bar on stderr for big files when stderr is a terminal; nothing otherwise.
 class TProgressBar {

@@ -898,13 +898,15 @@ std::shared_ptr<TSWFOffsetMarker> TSWFActionList::AddMarker(std::string label) {
 void TSWFActionList::Insert(std::size_t index, std::shared_ptr<TSWFAction> action) {
   if (!action) throw std::invalid_argument("TSWFActionList: null action");
   if (index > items_.size()) throw std::out_of_range("TSWFActionList: insert index out of range");
-  if (auto* m = dynamic_cast<TSWFOffsetMarker*>(action.get())) m->IsPlaced = true;
+  if (action->ActionCode == kActionOffsetMarker)  // the code first: a cast per action is costly
+    if (auto* m = dynamic_cast<TSWFOffsetMarker*>(action.get())) m->IsPlaced = true;
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(action));
 }
 
 void TSWFActionList::Delete(std::size_t index) {
   if (index >= items_.size()) throw std::out_of_range("TSWFActionList: delete index out of range");
-  if (auto* m = dynamic_cast<TSWFOffsetMarker*>(items_[index].get())) m->IsPlaced = false;
+  if (items_[index]->ActionCode == kActionOffsetMarker)
+    if (auto* m = dynamic_cast<TSWFOffsetMarker*>(items_[index].get())) m->IsPlaced = false;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -922,7 +924,8 @@ std::uint8_t TSWFActionList::MinVersion() const {
 
 void TSWFActionList::WriteToStream(TBitsEngine& be) {
   for (const auto& a : items_) {
-    if (auto* m = dynamic_cast<TSWFOffsetMarker*>(a.get())) m->BeginWrite();
+    if (a->ActionCode == kActionOffsetMarker)
+      if (auto* m = dynamic_cast<TSWFOffsetMarker*>(a.get())) m->BeginWrite();
     for (auto* slot : a->MarkerSlots())
       if (*slot) (*slot)->BeginWrite();
   }
