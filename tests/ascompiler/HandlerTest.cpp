@@ -2,10 +2,10 @@
 // and placed as clip actions on a sprite that Ruffle plays.
 #include <gtest/gtest.h>
 
-#include "ActionScript_Compiler/ActionListing.h"
 #include "ActionScript_Compiler/Compiler.h"
 #include "support/TestMovie.h"
 #include "support/TestSupport.h"
+#include "swf/tags/ActionListing.h"
 #include "swf/tags/DisplayListTags.h"
 #include "swf/tags/SWFObject.h"
 
@@ -40,7 +40,7 @@ TEST(HandlerTest, EventBitsAndKeyCodes) {
     EXPECT_EQ(handlers[i]->Events, expected[i].Events) << i;
     EXPECT_EQ(handlers[i]->KeyCode, expected[i].Key) << i;
   }
-  EXPECT_EQ(ListActions(handlers[0]->Actions), "ConstantPool 1\nPush 0 'a'\nCallFunction\nPop\n");
+  EXPECT_EQ(ActionListing(handlers[0]->Actions), "ConstantPool \"a\"\nPush 0 c0:\"a\"\nCallFunction\nPop\n");
 
   const char* bad[] = {"on (keyPress \"<Nowhere>\") { }", "on (hover) { }", "onClipEvent (press2) { }", "x = 1;"};
   for (const char* source : bad) EXPECT_THROW(compiler.CompileHandlers(source, "h.as"), ECompileError) << source;
