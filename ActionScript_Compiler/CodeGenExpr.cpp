@@ -509,19 +509,24 @@ void CodeGen::GenAssign(Node* e, bool keep) {
       finish([&] { Op<TSWFActionSetMember>(); });
       return;
     }
-    // The object (and index) are evaluated once.
+    // The object (and index) are evaluated once. The index goes through register 0 only
+    // between two adjacent actions: the new value may use that register itself.
     Gen(target->Kid(0));
     Op<TSWFActionPushDuplicate>();
     if (index) {
       Gen(target->Kid(1));
       Op<TSWFActionStoreRegister>().RegisterNumber = 0;
+      Op<TSWFActionStackSwap>();
+      PushRegister(0);  // object, index, object, index
+      Op<TSWFActionGetMember>();
+      newValue();
     } else {
       PushString(target->Str);
+      Op<TSWFActionGetMember>();
+      newValue();
+      PushString(target->Str);
+      Op<TSWFActionStackSwap>();
     }
-    Op<TSWFActionGetMember>();
-    newValue();
-    if (index) PushRegister(0); else PushString(target->Str);
-    Op<TSWFActionStackSwap>();
     finish([&] { Op<TSWFActionSetMember>(); });
     return;
   }
