@@ -351,6 +351,25 @@ TEST(MovieDescription, UnknownAttributesAreWarnedWithTheirPlace) {
   EXPECT_NE(result.Warnings[1].find("\"Heigth\""), std::string::npos) << result.Warnings[1];
 }
 
+TEST(MovieDescription, VideoIsAddedAndPlacedByName) {
+  TScratch s("video");
+  const std::string make = "ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=12:duration=0.5 -c:v flv1 -y -f flv '" +
+                           s.Path("clip.flv") + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make an FLV file";
+  auto movie = Build(s, R"(<Flash SystemCoord="Pix" XMax="100" YMax="100">
+  <Video IDStr="v" File="clip.flv" Depth="1" X="10" Y="20"/>
+  <Frame/>
+  <PlaceVideo IDStr="v" Depth="2" X="30" Y="40"/>
+  <Frame Repeat="3"/>
+</Flash>)");
+  TReadBack r = WriteAndRead(*movie, "video.swf");
+  EXPECT_EQ(r.Tags<TSWFDefineVideoStream>().size(), 1u);
+  EXPECT_GE(r.Tags<TSWFVideoFrame>().size(), 4u);
+  auto places = r.Tags<TSWFPlaceObject2>();
+  ASSERT_FALSE(places.empty());
+  EXPECT_EQ(places[0]->Matrix().TranslateX, 200);
+}
+
 // ---- mistakes -------------------------------------------------------------------------------
 
 struct TBadCase {
@@ -492,6 +511,33 @@ TEST(MovieDescription, ScriptsFromSourceAreCompiled) {
     ADD_FAILURE() << "no error";
   } catch (const EXMLError& e) {
     EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+  }
+}
+
+// ---- the example descriptions (examples/xml) ------------------------------------------------
+
+struct TExample {
+  const char* File;
+  const char* Expect;
+};
+
+TEST(MovieDescription, ExamplesBuildAndPlay) {
+  const fs::path dir = fs::path(GLINT_SOURCE_DIR) / "examples" / "xml";
+  const TExample examples[] = {
+      {"banner", R"({"frames": 11, "pixels": [{"x": 250, "y": 75, "rgb": [0, 64, 192]}, {"x": 150, "y": 95, "rgb": [255, 255, 255]}]})"},
+      {"button", R"({"frames": 3, "pixels": [{"x": 100, "y": 50, "rgb": [64, 128, 224], "tol": 40}],
+        "input": [{"after": 1, "mouse": "move", "x": 100, "y": 50}, {"after": 1, "mouse": "click", "x": 100, "y": 50}],
+        "trace": ["pressed"]})"},
+      {"script", R"({"frames": 4, "trace": ["hello, description", "three frames"], "pixels": [{"x": 100, "y": 50, "rgb": [0, 160, 0]}]})"},
+  };
+  for (const TExample& e : examples) {
+    SCOPED_TRACE(e.File);
+    std::vector<std::string> warnings;
+    auto movie = as::BuildDescribedMovie((dir / (std::string(e.File) + ".xml")).string(), {}, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const std::string name = std::string("example_") + e.File + ".swf";
+    WriteAndRead(*movie, name);
+    test::WriteExpect("xmldesc/" + name, e.Expect);
   }
 }
 
