@@ -235,6 +235,97 @@ TTags BitmapTags() {
   return tags;
 }
 
+// Every fill type, both line style layouts, every record kind, and the fields that a shorter form
+// would lose: spread and interpolation of plain gradients, the DefineShape4 edge bounds, a style
+// change with new but empty style lists.
+TTags ShapeTags() {
+  TTags tags;
+  auto shape = std::make_unique<TSWFDefineShape>();
+  shape->CharacterId = 1;
+  shape->ShapeBounds = TSWFRect(-20, -20, 2020, 1020);
+  auto solid = std::make_unique<TSWFColorFill>();
+  solid->Color.SetRGBA(MakeSWFRGBA(255, 0, 0, 255));
+  shape->FillStyles.push_back(std::move(solid));
+  auto bitmap = CreateFillStyle(0x43);
+  bitmap->FillStyleType = 0x43;
+  auto& image = static_cast<TSWFImageFill&>(*bitmap);
+  image.BitmapId = 7;
+  image.Matrix.SetScale(20, 20);
+  shape->FillStyles.push_back(std::move(bitmap));
+  auto line = std::make_unique<TSWFLineStyle>();
+  line->Width = 40;
+  line->Color.SetRGBA(MakeSWFRGBA(0, 0, 255, 255));
+  shape->LineStyles.push_back(std::move(line));
+  auto move = std::make_unique<TSWFStyleChangeRecord>();
+  move->SetMoveTo(0, 0);
+  move->SetFill1(1);
+  move->SetLine(1);
+  shape->Edges.push_back(std::move(move));
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(2000, 0));
+  shape->Edges.push_back(std::make_unique<TSWFCurvedEdgeRecord>(0, 500, -1000, 500));
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(-1000, -1000));
+  auto reset = std::make_unique<TSWFStyleChangeRecord>();
+  reset->NewFillStyles();  // new, empty lists: the index widths after it drop to 0
+  reset->NewLineStyles();
+  shape->Edges.push_back(std::move(reset));
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(0, 30));
+  shape->Edges.push_back(std::make_unique<TSWFEndShapeRecord>());
+  tags.push_back(std::move(shape));
+
+  auto shape3 = std::make_unique<TSWFDefineShape3>();
+  shape3->CharacterId = 2;
+  shape3->ShapeBounds = TSWFRect(0, 0, 100, 100);
+  auto linear = std::make_unique<TSWFGradientFill>();
+  linear->FillStyleType = 0x10;
+  linear->SpreadMode = 1;  // reflect
+  linear->InterpolationMode = 1;  // linear RGB
+  linear->AddGradient(0, MakeSWFRGBA(255, 255, 255, 128));
+  linear->AddGradient(255, MakeSWFRGBA(0, 0, 0, 255));
+  linear->Matrix.SetScale(0.05, 0.05);
+  shape3->FillStyles.push_back(std::move(linear));
+  auto fill = std::make_unique<TSWFStyleChangeRecord>();
+  fill->SetFill0(1);
+  shape3->Edges.push_back(std::move(fill));
+  shape3->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(100, 100));
+  tags.push_back(std::move(shape3));
+
+  auto shape4 = std::make_unique<TSWFDefineShape4>();
+  shape4->CharacterId = 3;
+  shape4->ShapeBounds = TSWFRect(-50, -50, 1050, 1050);
+  shape4->EdgeBounds = TSWFRect(0, 0, 1000, 1000);
+  auto focal = std::make_unique<TSWFFocalGradientFill>();
+  focal->FillStyleType = 0x13;
+  focal->FocalPoint = 256;  // 1.0 as players read it
+  focal->SpreadMode = 2;
+  focal->AddGradient(0, MakeSWFRGBA(255, 0, 0, 255));
+  focal->AddGradient(128, MakeSWFRGBA(0, 255, 0, 255));
+  focal->AddGradient(255, MakeSWFRGBA(0, 0, 255, 0));
+  shape4->FillStyles.push_back(std::move(focal));
+  auto miter = std::make_unique<TSWFLineStyle2>();
+  miter->Width = 100;
+  miter->JoinStyle = 2;
+  miter->MiterLimitFactor = 2.5f;
+  miter->StartCapStyle = 1;
+  miter->EndCapStyle = 2;
+  miter->NoHScaleFlag = true;
+  miter->Color.SetRGBA(MakeSWFRGBA(10, 20, 30, 40));
+  shape4->LineStyles.push_back(std::move(miter));
+  auto filled = std::make_unique<TSWFLineStyle2>();
+  filled->Width = 20;
+  filled->HasFillFlag = true;
+  static_cast<TSWFColorFill*>(filled->GetFillStyle(0))->Color.SetRGBA(MakeSWFRGBA(1, 2, 3, 4));
+  shape4->LineStyles.push_back(std::move(filled));
+  auto start = std::make_unique<TSWFStyleChangeRecord>();
+  start->SetMoveTo(0, 0);
+  start->SetFill0(1);
+  start->SetLine(2);
+  shape4->Edges.push_back(std::move(start));
+  shape4->Edges.push_back(std::make_unique<TSWFCurvedEdgeRecord>(1000, 0, 0, 1000));
+  shape4->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(-1000, -1000));
+  tags.push_back(std::move(shape4));
+  return tags;
+}
+
 struct TFamily {
   const char* Name;
   std::function<TTags()> Make;
@@ -270,7 +361,8 @@ TEST_P(TagFamilyXML, MatchesItsFixtureAndReadsBackToTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Families, TagFamilyXML,
                          ::testing::Values(TFamily{"displaylist", DisplayListTags, 8}, TFamily{"actions", ActionTags, 8},
-                                           TFamily{"bitmaps", BitmapTags, 8}),
+                                           TFamily{"bitmaps", BitmapTags, 8},
+                                           TFamily{"shapes", ShapeTags, 8}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- shared rules --------------------------------------------------------------------------
@@ -399,7 +491,31 @@ TEST(XMLReadErrors, EachNamesThePlaceAndNothingIsGuessed) {
       {"<DefineBitsLossless ID=\"1\" Width=\"1\" Height=\"1\" BitmapFormat=\"8bit\"/>", "\"BitmapColorTableSize\""},
       {"<tag88>ABC</tag88>", "Odd number of hexadecimal digits"},
       {"<DefineShape7/>", "unknown tag"},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><Solidd Color=\"#FF0000\"/></FillStyles></DefineShape3>",
+       "Element \"Solidd\" (<string>, line 1, column 89): unknown fill style"},
+      {"<DefineShape4 ID=\"1\" XMax=\"1\" YMax=\"1\" UsesNonScalingStrokes=\"0\" UsesScalingStrokes=\"1\"><EdgeBounds "
+       "XMax=\"1\" YMax=\"1\"/><LineStyles><Style Width=\"1\" Color=\"#FF0000\"/></LineStyles></DefineShape4>",
+       "line styles are \"Style2\" elements"},
+      {"<DefineShape2 ID=\"1\" XMax=\"1\" YMax=\"1\"><LineStyles><style Width=\"1\" Color=\"#FF0000\"/></LineStyles></DefineShape2>",
+       "line styles are \"Style\" elements"},
+      {"<DefineShape ID=\"1\" XMax=\"1\" YMax=\"1\"><Edges><Line X=\"1\" Y=\"0\"/><Curv ControlX=\"1\"/></Edges></DefineShape>",
+       "unknown shape record"},
+      {"<DefineShape4 ID=\"1\" XMax=\"1\" YMax=\"1\" UsesNonScalingStrokes=\"0\" UsesScalingStrokes=\"1\"/>",
+       "needs its \"EdgeBounds\""},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><LinearGradient><Matrix/></LinearGradient></FillStyles></DefineShape3>",
+       "1 to 15 \"Gradient\" records, not 0"},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><LinearGradient><Gradient Ratio=\"0\" Color=\"#FF0000\"/>"
+       "<Matrix/></LinearGradient></FillStyles></DefineShape3>",
+       "comes first"},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><Solid/></FillStyles></DefineShape3>", "\"Color\""},
+      {"<DefineShape ID=\"1\" XMax=\"1\" YMax=\"1\"><Edges><MoveTo Y=\"5\"/></Edges></DefineShape>", "\"X\""},
   };
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += "<Gradient Ratio=\"" + std::to_string(i) + "\" Color=\"#FF0000\"/>";
+  EXPECT_NE(Errors("<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><RadialGradient>" + sixteen +
+                   "</RadialGradient></FillStyles></DefineShape3>")
+                .find("1 to 15 \"Gradient\" records, not 16"),
+            std::string::npos);
   for (const auto& c : cases) {
     std::string errors = Errors(c.Body);
     EXPECT_NE(errors.find(c.Expected), std::string::npos) << c.Body << "\n  gave: " << errors;
@@ -421,15 +537,25 @@ TEST(XMLLabels, TwoBranchesToOneLabelAndNumbersOffTheGrid) {
                                              0, 0xFD, 0xFF, 0}));
 }
 
-// A tag whose typed form cannot hold its body is written raw, with a comment saying why.
+// A tag whose typed form cannot hold its body is written raw, with a comment saying why: here a
+// shape edge of 30 twips in a document in pixels, where it would read back as 20.
 TEST(XMLRawForm, TagsWithoutAFaithfulFormAreRawWithAReason) {
   TTags tags;
   auto shape = std::make_unique<TSWFDefineShape>();
   shape->CharacterId = 1;
+  shape->ShapeBounds = TSWFRect(0, 0, 40, 40);
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(30, 0));
   tags.push_back(std::move(shape));
   TXMLReadWriteSettings settings;
-  std::string xml = WriteDocument(tags, 8, settings);
-  EXPECT_NE(xml.find("<!-- DefineShape kept as raw bytes:"), std::string::npos) << xml;
+  test::THeaderStream movie;
+  movie.SetMovieRectTwips({0, 0, 2000, 1000});
+  movie.SetVersion(8);
+  movie.SetSystemCoord(TSystemCoord::Pixels);
+  TXMLDocument doc;
+  WriteSWFDocument(doc, movie, Pointers(tags), settings);
+  std::string xml = doc.SaveToString();
+  EXPECT_NE(xml.find("<!-- DefineShape kept as raw bytes: its XML form would not give back the same bytes"),
+            std::string::npos) << xml;
   EXPECT_NE(xml.find("<tag2>"), std::string::npos) << xml;
   ExpectSchemaValid(xml, "raw");
   TRead read = ReadDocument(xml, settings);
