@@ -326,6 +326,146 @@ TTags ShapeTags() {
   return tags;
 }
 
+// Glyph fonts with their info, a font with layout and kerning, a font with 8-bit codes in a
+// version 6 movie (the flag is written, not guessed), a name with its terminating 0 byte, zones
+// and text settings.
+TTags FontTags() {
+  TTags tags;
+  auto glyph = [](TSWFShapeRecordList& records) {
+    auto move = std::make_unique<TSWFStyleChangeRecord>();
+    move->SetMoveTo(0, -700);
+    move->SetFill1(1);
+    records.push_back(std::move(move));
+    records.push_back(std::make_unique<TSWFStraightEdgeRecord>(500, 0));
+    records.push_back(std::make_unique<TSWFCurvedEdgeRecord>(0, 350, -500, 350));
+    records.push_back(std::make_unique<TSWFEndShapeRecord>());
+  };
+  auto font = std::make_unique<TSWFDefineFont>();
+  font->FontId = 1;
+  glyph(font->GlyphShapes.emplace_back());
+  font->GlyphShapes.emplace_back().push_back(std::make_unique<TSWFEndShapeRecord>());
+  tags.push_back(std::move(font));
+  auto info = std::make_unique<TSWFDefineFontInfo>();
+  info->SWFVersion = 8;
+  info->FontId = 1;
+  info->FontName = "Sans";
+  info->ANSI = true;
+  info->Bold = true;
+  info->CodeTable = {'A', 'B'};
+  tags.push_back(std::move(info));
+  auto info2 = std::make_unique<TSWFDefineFontInfo2>();
+  info2->FontId = 1;
+  info2->FontName = "Sans";
+  info2->LanguageCode = 1;
+  info2->CodeTable = {0x141, 'B'};
+  tags.push_back(std::move(info2));
+  auto font2 = std::make_unique<TSWFDefineFont2>();
+  font2->SWFVersion = 8;
+  font2->FontId = 2;
+  font2->FontName = std::string("Arial\0", 6);  // the length counts a 0 byte, as many files have it
+  font2->WideCodes = true;                     // wide although every code is below 256
+  font2->HasLayout = true;
+  font2->Ascent = 900;
+  font2->Descent = 200;
+  font2->Leading = -20;
+  font2->CodeTable = {'a', 'b'};
+  glyph(font2->GlyphShapes.emplace_back());
+  glyph(font2->GlyphShapes.emplace_back());
+  font2->AdvanceTable = {600, -1};
+  font2->BoundsTable = {TSWFRect(0, -700, 500, 0), TSWFRect(-10, -700, 500, 0)};
+  font2->KerningTable = {{'a', 'b', -40}};
+  tags.push_back(std::move(font2));
+  auto narrow = std::make_unique<TSWFDefineFont2>();
+  narrow->SWFVersion = 8;
+  narrow->FontId = 3;
+  narrow->FontName = "Serif";
+  narrow->ANSI = true;
+  narrow->CodeTable = {'x'};
+  glyph(narrow->GlyphShapes.emplace_back());
+  tags.push_back(std::move(narrow));
+  auto font3 = std::make_unique<TSWFDefineFont3>();
+  font3->FontId = 4;
+  font3->FontName = "Mono";
+  font3->Italic = true;
+  tags.push_back(std::move(font3));
+  auto zones = std::make_unique<TSWFDefineFontAlignZones>();
+  zones->FontId = 4;
+  zones->CSMTableHint = 1;
+  auto& zone = zones->AddZoneRecord();
+  zone.AddZoneData() = {0x1234, 0x3C00};
+  zone.AddZoneData() = {0, 0xFFFF};
+  zone.MaskY = true;
+  zones->AddZoneRecord().MaskX = true;
+  tags.push_back(std::move(zones));
+  auto csm = std::make_unique<TSWFCSMTextSettings>();
+  csm->TextId = 5;
+  csm->UseFlashType = 1;
+  csm->GridFit = 2;
+  csm->Thickness = -0.1f;
+  csm->Sharpness = 200;
+  tags.push_back(std::move(csm));
+  return tags;
+}
+
+// Static texts with fields wider than the entries need, every record part, and text fields with a
+// CR in their text, an empty text that still has its flag, negative leading and an alignment
+// without a name.
+TTags TextTags() {
+  TTags tags;
+  auto text = std::make_unique<TSWFDefineText>();
+  text->CharacterId = 5;
+  text->TextBounds = TSWFRect(0, -200, 2000, 100);
+  text->TextMatrix.SetTranslate(20, 40);
+  text->GlyphBits = 12;  // wider than needed: kept
+  text->AdvanceBits = 10;
+  auto& r = text->AddTextRecord();
+  r.SetFontID(2);
+  r.SetTextHeight(240);
+  r.TextColor().SetRGBRec({255, 0, 0});
+  r.SetXOffset(-20);
+  r.SetYOffset(200);
+  r.GlyphEntries = {{0, 120}, {1, -3}};
+  text->AddTextRecord().GlyphEntries = {{1, 130}};
+  tags.push_back(std::move(text));
+  auto text2 = std::make_unique<TSWFDefineText2>();
+  text2->CharacterId = 6;
+  text2->TextBounds = TSWFRect(0, 0, 100, 100);
+  auto& r2 = text2->AddTextRecord();
+  r2.TextColor().SetRGBA(MakeSWFRGBA(0, 0, 255, 128));
+  r2.GlyphEntries = {{3, 70000}};
+  tags.push_back(std::move(text2));
+  auto edit = std::make_unique<TSWFDefineEditText>();
+  edit->SWFVersion = 8;
+  edit->CharacterId = 7;
+  edit->Bounds = TSWFRect(-40, -40, 2040, 440);
+  edit->HasFont = true;
+  edit->FontID = 2;
+  edit->FontHeight = 240;
+  edit->TextColor().SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
+  edit->HasMaxLength = true;
+  edit->MaxLength = 40;
+  edit->HasLayout = true;
+  edit->Align = 2;
+  edit->LeftMargin = 40;
+  edit->Indent = 20;
+  edit->Leading = static_cast<std::uint16_t>(-2);  // negative line spacing
+  edit->Multiline = edit->WordWrap = edit->HTML = edit->Border = edit->UseOutlines = true;
+  edit->VariableName = "_root.field";
+  edit->HasText = true;
+  edit->InitialText = "<p align=\"left\">one\rtwo ]]> three</p>";
+  tags.push_back(std::move(edit));
+  auto empty = std::make_unique<TSWFDefineEditText>();
+  empty->SWFVersion = 8;
+  empty->CharacterId = 8;
+  empty->Bounds = TSWFRect(0, 0, 100, 100);
+  empty->HasText = true;  // the flag with an empty text
+  empty->AutoSize = true;
+  empty->HasLayout = true;
+  empty->Align = 7;  // no name: the number
+  tags.push_back(std::move(empty));
+  return tags;
+}
+
 struct TFamily {
   const char* Name;
   std::function<TTags()> Make;
@@ -362,7 +502,8 @@ TEST_P(TagFamilyXML, MatchesItsFixtureAndReadsBackToTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(Families, TagFamilyXML,
                          ::testing::Values(TFamily{"displaylist", DisplayListTags, 8}, TFamily{"actions", ActionTags, 8},
                                            TFamily{"bitmaps", BitmapTags, 8},
-                                           TFamily{"shapes", ShapeTags, 8}),
+                                           TFamily{"shapes", ShapeTags, 8},
+                                           TFamily{"fonts", FontTags, 8}, TFamily{"texts", TextTags, 8}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- shared rules --------------------------------------------------------------------------
@@ -509,6 +650,29 @@ TEST(XMLReadErrors, EachNamesThePlaceAndNothingIsGuessed) {
        "comes first"},
       {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><Solid/></FillStyles></DefineShape3>", "\"Color\""},
       {"<DefineShape ID=\"1\" XMax=\"1\" YMax=\"1\"><Edges><MoveTo Y=\"5\"/></Edges></DefineShape>", "\"X\""},
+      {"<DefineFont2 Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\"/>",
+       "\"ID\""},
+      {"<DefineFont2 ID=\"1\" Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\" Ascent=\"1\" Descent=\"1\" Leading=\"1\"><Glyph Code=\"65\" XMax=\"1\" YMax=\"1\"/></DefineFont2>",
+       "\"Advance\""},
+      {"<DefineFont2 ID=\"1\" Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\"><Glyph Code=\"65\"/><Glyph Code=\"66\" Advance=\"5\"/></DefineFont2>",
+       "unknown attribute \"Advance\""},
+      {"<DefineFont2 ID=\"1\" Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\"><Glyph Code=\"321\"/></DefineFont2>",
+       "needs \"WideCodes\""},
+      {"<DefineText ID=\"1\" XMax=\"1\" YMax=\"1\"><TextRecord FontID=\"1\"/></DefineText>", "\"Height\""},
+      {"<DefineText ID=\"1\" XMax=\"1\" YMax=\"1\" GlyphBits=\"1\"><TextRecord><Glyph Index=\"4\" Advance=\"0\"/>"
+       "</TextRecord></DefineText>",
+       "too narrow"},
+      {"<DefineText ID=\"1\" XMax=\"1\" YMax=\"1\"><Record/></DefineText>", "unknown element inside \"DefineText\""},
+      {"<DefineEditText ID=\"1\" XMax=\"1\" YMax=\"1\" AutoSize=\"0\" UseOutlines=\"0\"><Layout Align=\"Centre\" "
+       "LeftMargin=\"0\" RightMargin=\"0\" Indent=\"0\" Leading=\"0\"/></DefineEditText>",
+       "\"Align\""},
+      {"<DefineFontAlignZones ID=\"1\" CSMTableHint=\"0\"><ZoneRecord MaskX=\"0\" MaskY=\"0\" Align1=\"1\" Range1=\"1\" "
+       "Range2=\"1\"/></DefineFontAlignZones>",
+       "unknown attribute \"Range2\""},
   };
   std::string sixteen;
   for (int i = 0; i < 16; ++i) sixteen += "<Gradient Ratio=\"" + std::to_string(i) + "\" Color=\"#FF0000\"/>";
