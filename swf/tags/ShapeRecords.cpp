@@ -1,4 +1,5 @@
 #include "swf/tags/ShapeRecords.h"
+#include "swf/tags/ShapeRecordsXML.h"
 
 #include <algorithm>
 #include <cmath>
@@ -659,34 +660,59 @@ constexpr TFillName kFillNames[] = {{0x00, "Solid"},         {0x10, "LinearGradi
                                     {0x13, "FocalGradient"}, {0x40, "TileBitmap"},         {0x41, "ClipBitmap"},
                                     {0x42, "NonSmoothTileBitmap"}, {0x43, "NonSmoothClipBitmap"}};
 
-void WriteColorXML(TXMLNode& node, std::string_view name, const TSWFRGBA& color, bool alpha) {
+const char* RecordName(std::uint8_t type) {
+  switch (type) {
+    case kEndShapeRecord: return "End";
+    case kStyleChangeRecord: return "MoveTo";
+    case kStraightEdgeRecord: return "Line";
+    default: return "Curve";
+  }
+}
+
+}  // namespace
+
+void WriteFillColorXML(TXMLNode& node, std::string_view name, const TSWFRGBA& color, bool alpha) {
   if (alpha) WriteXMLRGBA(node, name, color.GetRGBA());
   else WriteXMLRGB(node, name, color.GetRGBRec());
 }
 
-void ReadColorXML(const TXMLNode& node, std::string_view name, TSWFRGBA& color, bool alpha) {
+void ReadFillColorXML(const TXMLNode& node, std::string_view name, TSWFRGBA& color, bool alpha) {
   RequiredAttribute(node, name);
   color.SetHasAlpha(alpha);
   if (alpha) color.SetRGBA(ReadXMLRGBA(node, name));
   else color.SetRGBRec(ReadXMLRGB(node, name));
 }
 
-std::uint16_t ReadWidthXML(const TXMLNode& node, std::string_view name) {
+std::uint16_t ReadLineWidthXML(const TXMLNode& node, std::string_view name) {
   std::int32_t width = ReadXMLCoord(node, name);
   if (width < 0 || width > 0xFFFF) XMLFail(node, "\"" + std::string(name) + "\" is outside 0..65535 twips");
   return static_cast<std::uint16_t>(width);
 }
 
-// The gradient records as "Gradient" children ("Ratio", "Color"), after the matrix child.
-void WriteGradientXML(TXMLNode& node, TSWFBaseGradientFill& fill) {
-  for (int i = 1; i <= fill.GradientCount(); ++i) {
-    TXMLNode rec = node.AddChild("Gradient");
-    rec.SetAttributeInt("Ratio", fill.GradientRatio(i));
-    WriteColorXML(rec, "Color", fill.GradientColor(i), fill.HasAlpha);
+void WriteGradientModesXML(TXMLNode& node, const TSWFBaseGradientFill& fill, bool always) {
+  if (always || fill.InterpolationMode != 0) node.SetAttributeInt("InterpolationMode", fill.InterpolationMode & 3);
+  if (always || fill.SpreadMode != 0) node.SetAttributeInt("SpreadMode", fill.SpreadMode & 3);
+}
+
+void ReadGradientModesXML(const TXMLNode& node, TSWFBaseGradientFill& fill, bool required) {
+  if (required) {
+    fill.InterpolationMode = static_cast<std::uint8_t>(ReadXMLInt(node, "InterpolationMode", 0, 3));
+    fill.SpreadMode = static_cast<std::uint8_t>(ReadXMLInt(node, "SpreadMode", 0, 3));
+  } else {
+    fill.InterpolationMode = static_cast<std::uint8_t>(FindXMLInt(node, "InterpolationMode", 0, 3).value_or(0));
+    fill.SpreadMode = static_cast<std::uint8_t>(FindXMLInt(node, "SpreadMode", 0, 3).value_or(0));
   }
 }
 
-void ReadGradientXML(const TXMLNode& node, TSWFBaseGradientFill& fill) {
+void WriteGradientRecordsXML(TXMLNode& node, TSWFBaseGradientFill& fill) {
+  for (int i = 1; i <= fill.GradientCount(); ++i) {
+    TXMLNode rec = node.AddChild("Gradient");
+    rec.SetAttributeInt("Ratio", fill.GradientRatio(i));
+    WriteFillColorXML(rec, "Color", fill.GradientColor(i), fill.HasAlpha);
+  }
+}
+
+void ReadGradientRecordsXML(const TXMLNode& node, TSWFBaseGradientFill& fill) {
   std::vector<TXMLNode> records;
   std::vector<TXMLNode> children = XMLChildElements(node, {"Matrix", "Gradient"});
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -701,20 +727,47 @@ void ReadGradientXML(const TXMLNode& node, TSWFBaseGradientFill& fill) {
     XMLChildElements(rec, {});
     fill.SetGradientCount(fill.GradientCount() + 1);
     fill.GradientRatio(fill.GradientCount()) = ReadXMLInt<std::uint8_t>(rec, "Ratio");
-    ReadColorXML(rec, "Color", fill.GradientColor(fill.GradientCount()), fill.HasAlpha);
+    ReadFillColorXML(rec, "Color", fill.GradientColor(fill.GradientCount()), fill.HasAlpha);
   }
 }
 
-const char* RecordName(std::uint8_t type) {
-  switch (type) {
-    case kEndShapeRecord: return "End";
-    case kStyleChangeRecord: return "MoveTo";
-    case kStraightEdgeRecord: return "Line";
-    default: return "Curve";
-  }
+void WriteFocalPointXML(TXMLNode& node, const TSWFFocalGradientFill& fill) {
+  node.SetAttributeFloat("FocalPoint", fill.FocalPoint / 256.0);
 }
 
-}  // namespace
+void ReadFocalPointXML(const TXMLNode& node, TSWFFocalGradientFill& fill) {
+  double point = std::nearbyint(ReadXMLFloat(node, "FocalPoint") * 256.0);
+  if (point < -32768 || point > 32767) XMLFail(node, "\"FocalPoint\" is outside -128..128");
+  fill.FocalPoint = static_cast<std::int16_t>(point);
+}
+
+void WriteLineStyle2FlagsXML(TXMLNode& node, const TSWFLineStyle2& line) {
+  if (line.HasFillFlag) node.SetAttributeBool("HasFillFlag", true);
+  node.SetAttributeInt("StartCapStyle", line.StartCapStyle & 3);
+  node.SetAttributeInt("EndCapStyle", line.EndCapStyle & 3);
+  node.SetAttributeInt("JoinStyle", line.JoinStyle & 3);
+  node.SetAttributeBool("NoClose", line.NoClose);
+  node.SetAttributeBool("NoHScaleFlag", line.NoHScaleFlag);
+  node.SetAttributeBool("NoVScaleFlag", line.NoVScaleFlag);
+  node.SetAttributeBool("PixelHintingFlag", line.PixelHintingFlag);
+  if (line.JoinStyle == 2) WriteXMLSingle(node, "MiterLimitFactor", line.MiterLimitFactor);
+}
+
+void ReadLineStyle2FlagsXML(const TXMLNode& node, TSWFLineStyle2& line) {
+  line.HasFillFlag = ReadXMLBoolOr(node, "HasFillFlag", false);
+  if (auto cap = FindXMLInt(node, "CapStyle", 0, 3)) {
+    line.StartCapStyle = line.EndCapStyle = static_cast<std::uint8_t>(*cap);
+  } else {
+    line.StartCapStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "StartCapStyle", 0, 3));
+    line.EndCapStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "EndCapStyle", 0, 3));
+  }
+  line.JoinStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "JoinStyle", 0, 3));
+  line.NoClose = ReadXMLBool(node, "NoClose");
+  line.NoHScaleFlag = ReadXMLBool(node, "NoHScaleFlag");
+  line.NoVScaleFlag = ReadXMLBool(node, "NoVScaleFlag");
+  line.PixelHintingFlag = ReadXMLBool(node, "PixelHintingFlag");
+  if (line.JoinStyle == 2) line.MiterLimitFactor = ReadXMLSingle(node, "MiterLimitFactor");
+}
 
 const char* FillStyleXMLName(std::uint8_t typeCode) {
   for (const auto& f : kFillNames)
@@ -733,18 +786,16 @@ void WriteFillStyleXML(TXMLNode& parent, TSWFFillStyle& fill) {
   if (!*name) throw ESWFRangeError("fill style type " + std::to_string(fill.FillStyleType) + " has no XML name");
   TXMLNode node = parent.AddChild(name);
   if (auto* solid = dynamic_cast<TSWFColorFill*>(&fill)) {
-    WriteColorXML(node, "Color", solid->Color, fill.HasAlpha);
+    WriteFillColorXML(node, "Color", solid->Color, fill.HasAlpha);
   } else if (auto* image = dynamic_cast<TSWFImageFill*>(&fill)) {
     node.SetAttributeInt("ID", image->BitmapId);
     WriteXMLMatrix(node, image->Matrix);
   } else if (auto* gradient = dynamic_cast<TSWFGradientFill*>(&fill)) {
     auto* focal = dynamic_cast<TSWFFocalGradientFill*>(&fill);
-    // The focal point as players read it (8.8 fixed point), exact.
-    if (focal) node.SetAttributeFloat("FocalPoint", focal->FocalPoint / 256.0);
-    if (focal || gradient->InterpolationMode != 0) node.SetAttributeInt("InterpolationMode", gradient->InterpolationMode);
-    if (focal || gradient->SpreadMode != 0) node.SetAttributeInt("SpreadMode", gradient->SpreadMode);
+    if (focal) WriteFocalPointXML(node, *focal);
+    WriteGradientModesXML(node, *gradient, focal != nullptr);
     WriteXMLMatrix(node, gradient->Matrix);
-    WriteGradientXML(node, *gradient);
+    WriteGradientRecordsXML(node, *gradient);
   }
 }
 
@@ -757,7 +808,7 @@ std::unique_ptr<TSWFFillStyle> ReadFillStyleXML(const TXMLNode& node, bool hasAl
   if (auto* solid = dynamic_cast<TSWFColorFill*>(fill.get())) {
     CheckXMLAttributes(node, {"Color"});
     XMLChildElements(node, {});
-    ReadColorXML(node, "Color", solid->Color, hasAlpha);
+    ReadFillColorXML(node, "Color", solid->Color, hasAlpha);
   } else if (auto* image = dynamic_cast<TSWFImageFill*>(fill.get())) {
     CheckXMLAttributes(node, {"ID"});
     XMLChildElements(node, {"Matrix"});
@@ -767,18 +818,13 @@ std::unique_ptr<TSWFFillStyle> ReadFillStyleXML(const TXMLNode& node, bool hasAl
     auto* focal = dynamic_cast<TSWFFocalGradientFill*>(fill.get());
     if (focal) {
       CheckXMLAttributes(node, {"FocalPoint", "InterpolationMode", "SpreadMode"});
-      double point = std::nearbyint(ReadXMLFloat(node, "FocalPoint") * 256.0);
-      if (point < -32768 || point > 32767) XMLFail(node, "\"FocalPoint\" is outside -128..128");
-      focal->FocalPoint = static_cast<std::int16_t>(point);
-      gradient->InterpolationMode = static_cast<std::uint8_t>(ReadXMLInt(node, "InterpolationMode", 0, 3));
-      gradient->SpreadMode = static_cast<std::uint8_t>(ReadXMLInt(node, "SpreadMode", 0, 3));
+      ReadFocalPointXML(node, *focal);
     } else {
       CheckXMLAttributes(node, {"InterpolationMode", "SpreadMode"});
-      gradient->InterpolationMode = static_cast<std::uint8_t>(FindXMLInt(node, "InterpolationMode", 0, 3).value_or(0));
-      gradient->SpreadMode = static_cast<std::uint8_t>(FindXMLInt(node, "SpreadMode", 0, 3).value_or(0));
     }
+    ReadGradientModesXML(node, *gradient, focal != nullptr);
     gradient->Matrix = ReadXMLMatrix(node);
-    ReadGradientXML(node, *gradient);
+    ReadGradientRecordsXML(node, *gradient);
   }
   return fill;
 }
@@ -788,7 +834,7 @@ void WriteLineStyleXML(TXMLNode& parent, TSWFLineStyle& line, const TShapeStyleF
   if (!fmt.LineStyle2()) {
     TXMLNode node = parent.AddChild("Style");
     WriteXMLCoord(node, "Width", line.Width);
-    WriteColorXML(node, "Color", line.Color, fmt.HasAlpha);
+    WriteFillColorXML(node, "Color", line.Color, fmt.HasAlpha);
     return;
   }
   TSWFLineStyle2 wide;  // a plain style in a LINESTYLE2 shape is stored with the defaults
@@ -799,15 +845,7 @@ void WriteLineStyleXML(TXMLNode& parent, TSWFLineStyle& line, const TShapeStyleF
   }
   TXMLNode node = parent.AddChild("Style2");
   WriteXMLCoord(node, "Width", line2->Width);
-  if (line2->HasFillFlag) node.SetAttributeBool("HasFillFlag", true);
-  node.SetAttributeInt("StartCapStyle", line2->StartCapStyle & 3);
-  node.SetAttributeInt("EndCapStyle", line2->EndCapStyle & 3);
-  node.SetAttributeInt("JoinStyle", line2->JoinStyle & 3);
-  node.SetAttributeBool("NoClose", line2->NoClose);
-  node.SetAttributeBool("NoHScaleFlag", line2->NoHScaleFlag);
-  node.SetAttributeBool("NoVScaleFlag", line2->NoVScaleFlag);
-  node.SetAttributeBool("PixelHintingFlag", line2->PixelHintingFlag);
-  if (line2->JoinStyle == 2) WriteXMLSingle(node, "MiterLimitFactor", line2->MiterLimitFactor);
+  WriteLineStyle2FlagsXML(node, *line2);
   if (line2->HasFillFlag) {
     if (!line2->FillStyle()) throw ESWFRangeError("line style marked as filled has no fill");
     WriteFillStyleXML(node, *line2->FillStyle());
@@ -824,27 +862,15 @@ std::unique_ptr<TSWFLineStyle> ReadLineStyleXML(const TXMLNode& node, const TSha
     CheckXMLAttributes(node, {"Width", "Color"});
     XMLChildElements(node, {});
     auto line = std::make_unique<TSWFLineStyle>();
-    line->Width = ReadWidthXML(node, "Width");
-    ReadColorXML(node, "Color", line->Color, fmt.HasAlpha);
+    line->Width = ReadLineWidthXML(node, "Width");
+    ReadFillColorXML(node, "Color", line->Color, fmt.HasAlpha);
     return line;
   }
   CheckXMLAttributes(node, {"Width", "HasFillFlag", "StartCapStyle", "EndCapStyle", "CapStyle", "JoinStyle", "NoClose",
                             "NoHScaleFlag", "NoVScaleFlag", "PixelHintingFlag", "MiterLimitFactor", "Color"});
   auto line = std::make_unique<TSWFLineStyle2>();
-  line->Width = ReadWidthXML(node, "Width");
-  line->HasFillFlag = ReadXMLBoolOr(node, "HasFillFlag", false);
-  if (auto cap = FindXMLInt(node, "CapStyle", 0, 3)) {
-    line->StartCapStyle = line->EndCapStyle = static_cast<std::uint8_t>(*cap);
-  } else {
-    line->StartCapStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "StartCapStyle", 0, 3));
-    line->EndCapStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "EndCapStyle", 0, 3));
-  }
-  line->JoinStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "JoinStyle", 0, 3));
-  line->NoClose = ReadXMLBool(node, "NoClose");
-  line->NoHScaleFlag = ReadXMLBool(node, "NoHScaleFlag");
-  line->NoVScaleFlag = ReadXMLBool(node, "NoVScaleFlag");
-  line->PixelHintingFlag = ReadXMLBool(node, "PixelHintingFlag");
-  if (line->JoinStyle == 2) line->MiterLimitFactor = ReadXMLSingle(node, "MiterLimitFactor");
+  line->Width = ReadLineWidthXML(node, "Width");
+  ReadLineStyle2FlagsXML(node, *line);
   std::vector<TXMLNode> children = XMLChildElements(node);
   if (line->HasFillFlag) {
     if (children.size() != 1) XMLFail(node, "a filled line style holds exactly one fill element");
@@ -855,7 +881,7 @@ std::unique_ptr<TSWFLineStyle> ReadLineStyleXML(const TXMLNode& node, const TSha
     line->GetFillStyle(type)->Assign(*fill);
   } else {
     if (!children.empty()) XMLFail(children[0], "a fill needs \"HasFillFlag\" on its line style");
-    ReadColorXML(node, "Color", line->Color, true);
+    ReadFillColorXML(node, "Color", line->Color, true);
   }
   return line;
 }

@@ -208,6 +208,7 @@ TEST(ReaderXML, CorpusAndTestFilesComeBackByteForByte) {
       TXMLDocument doc;
       doc.LoadFromString(trip.xml);
       for (const auto& child : doc.DocumentElement().Children()) {
+        if (child.NodeType() != TXMLNodeType::Element) continue;  // the comments beside raw tags
         ++tags;
         if (child.Name().rfind("tag", 0) != 0) ++typed;
       }

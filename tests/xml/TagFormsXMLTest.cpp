@@ -466,6 +466,194 @@ TTags TextTags() {
   return tags;
 }
 
+// Sound and video tags: an MP3 sound with its seek samples, a start with every SOUNDINFO part
+// (a loop count of 0 that the file still flags), stream heads and an MP3 block whose two words
+// make it one, video.
+TTags MediaTags() {
+  TTags tags;
+  auto sound = std::make_unique<TSWFDefineSound>();
+  sound->SoundId = 1;
+  sound->SoundFormat = kSoundFormatMP3;
+  sound->SoundRate = 3;
+  sound->SoundSize = true;
+  sound->SoundType = true;
+  sound->SoundSampleCount = 44100;
+  sound->SeekSamples = 1105;
+  sound->Data = {0xFF, 0xFB, 0x90, 0x64};
+  tags.push_back(std::move(sound));
+  auto start = std::make_unique<TSWFStartSound>();
+  start->SoundId = 1;
+  start->SyncNoMultiple = true;
+  start->HasLoops = true;  // flagged with a count of 0
+  start->SetInPoint(100);
+  start->SetOutPoint(40000);
+  start->AddEnvelope(0, 32768, 0);
+  start->AddEnvelope(44100, 0, 32768);
+  tags.push_back(std::move(start));
+  auto stop = std::make_unique<TSWFStartSound>();
+  stop->SoundId = 1;
+  stop->SyncStop = true;
+  tags.push_back(std::move(stop));
+  auto head = std::make_unique<TSWFSoundStreamHead2>();
+  head->PlaybackSoundRate = 2;
+  head->PlaybackSoundSize = true;
+  head->StreamSoundCompression = kSoundFormatMP3;
+  head->StreamSoundRate = 2;
+  head->StreamSoundSize = true;
+  head->StreamSoundSampleCount = 1837;
+  head->LatencySeek = -576;
+  tags.push_back(std::move(head));
+  auto block = std::make_unique<TSWFSoundStreamBlock>();
+  block->StreamSoundCompression = kSoundFormatMP3;  // as the sound builder makes it
+  block->SampleCount = 1152;
+  block->SeekSamples = -1;
+  block->Data = {0xFF, 0xF3};
+  tags.push_back(std::move(block));
+  auto adpcm = std::make_unique<TSWFSoundStreamHead>();
+  adpcm->StreamSoundCompression = kSoundFormatADPCM;
+  adpcm->StreamSoundSampleCount = 460;
+  tags.push_back(std::move(adpcm));
+  auto raw = std::make_unique<TSWFSoundStreamBlock>();
+  raw->Data = {1, 2, 3};
+  tags.push_back(std::move(raw));
+  auto video = std::make_unique<TSWFDefineVideoStream>();
+  video->CharacterId = 2;
+  video->NumFrames = 30;
+  video->Width = 320;
+  video->Height = 240;
+  video->VideoFlagsDeblocking = 2;
+  video->VideoFlagsSmoothing = true;
+  video->CodecID = 3;
+  tags.push_back(std::move(video));
+  auto frame = std::make_unique<TSWFVideoFrame>();
+  frame->StreamID = 2;
+  frame->FrameNum = 7;
+  frame->Data = {0x12, 0x34};
+  tags.push_back(std::move(frame));
+  return tags;
+}
+
+// Buttons of both kinds with their sounds and colour transforms, and a sprite holding typed tags,
+// a raw tag, a tag with a long header and a frame count other than its ShowFrame tags.
+TTags SpriteTags() {
+  TTags tags;
+  auto button = std::make_unique<TSWFDefineButton>();
+  button->ButtonId = 1;
+  button->AddRecord(3, kButtonUp | kButtonHitTest, 1).Matrix.SetTranslate(20, 0);
+  button->Actions.Add<TSWFActionPlay>();
+  tags.push_back(std::move(button));
+  auto cxform = std::make_unique<TSWFDefineButtonCxform>();
+  cxform->ButtonId = 1;
+  TSWFColorTransformRec half;
+  half.HasMult = true;
+  half.RedMult = 128;
+  cxform->ColorTransforms = {half, TSWFColorTransformRec{}};
+  tags.push_back(std::move(cxform));
+  auto sounds = std::make_unique<TSWFDefineButtonSound>();
+  sounds->ButtonId = 1;
+  sounds->SetSound(TSWFDefineButtonSound::kIdleToOverUp, 5);
+  sounds->Sounds[TSWFDefineButtonSound::kOverUpToOverDown] = {5, {0x04, 2, 0}};  // two loops
+  tags.push_back(std::move(sounds));
+  auto button2 = std::make_unique<TSWFDefineButton2>();
+  button2->ButtonId = 2;
+  button2->TrackAsMenu = true;
+  auto& r = button2->AddRecord(3, kButtonOver | kButtonDown, 2);
+  r.ColorTransform().SetAddR(10);
+  r.SetBlendMode(kBlendMultiply);
+  r.Filters().Create<TSWFBlurFilter>().Passes = 1;
+  button2->AddRecord(4, kButtonHitTest, 3);
+  button2->AddCondAction(kCondOverUpToOverDown | kCondOverDownToIdle).Add<TSWFActionStop>();
+  button2->AddCondAction(0, 13).Add<TSWFActionPlay>();  // a key alone
+  tags.push_back(std::move(button2));
+  auto sprite = std::make_unique<TSWFDefineSprite>();
+  sprite->SpriteId = 6;
+  sprite->FrameCount = 3;  // as stored, though two frames follow
+  auto place = std::make_unique<TSWFPlaceObject2>();
+  place->SetCharacterId(2);
+  place->Depth = 1;
+  sprite->AddTag(std::move(place));
+  sprite->AddTag(std::make_unique<TSWFShowFrame>());
+  auto raw = std::make_unique<TSWFByteCodeTag>(88);
+  raw->Data = {1, 2};
+  sprite->AddTag(std::move(raw));
+  sprite->AddTag(std::make_unique<TSWFShowFrame>());
+  sprite->AddTag(std::make_unique<TSWFEnd>());
+  tags.push_back(std::move(sprite));
+  return tags;
+}
+
+// Morph shapes of both kinds: every morph fill kind, both line style layouts (one filled), start
+// and end edges, the DefineMorphShape2 edge bounds kept apart from the bounds, and the byte
+// before the end edges as a file had it.
+TTags MorphTags() {
+  TTags tags;
+  auto edges = [](TSWFShapeRecordList& records, std::int32_t size) {
+    auto move = std::make_unique<TSWFStyleChangeRecord>();
+    move->SetMoveTo(0, 0);
+    move->SetFill0(1);
+    move->SetLine(1);
+    records.push_back(std::move(move));
+    records.push_back(std::make_unique<TSWFStraightEdgeRecord>(size, 0));
+    records.push_back(std::make_unique<TSWFCurvedEdgeRecord>(0, size, -size, 0));
+    records.push_back(std::make_unique<TSWFEndShapeRecord>());
+  };
+  auto morph = std::make_unique<TSWFDefineMorphShape>();
+  morph->CharacterId = 1;
+  morph->StartBounds = TSWFRect(-10, -10, 110, 110);
+  morph->EndBounds = TSWFRect(-10, -10, 210, 210);
+  auto solid = std::make_unique<TSWFMorphFillStyle>(0x00);
+  static_cast<TSWFColorFill&>(*solid->Start).Color.SetRGBA(MakeSWFRGBA(255, 0, 0, 255));
+  static_cast<TSWFColorFill&>(*solid->End).Color.SetRGBA(MakeSWFRGBA(0, 0, 255, 128));
+  morph->MorphFillStyles.push_back(std::move(solid));
+  auto bitmap = std::make_unique<TSWFMorphFillStyle>(0x41);
+  static_cast<TSWFImageFill&>(*bitmap->Start).BitmapId = 9;
+  static_cast<TSWFImageFill&>(*bitmap->End).BitmapId = 9;
+  static_cast<TSWFImageFill&>(*bitmap->End).Matrix.SetScale(2, 2);
+  morph->MorphFillStyles.push_back(std::move(bitmap));
+  auto line = std::make_unique<TSWFMorphLineStyle>();
+  line->Start.Width = 20;
+  line->End.Width = 60;
+  line->Start.Color.SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
+  line->End.Color.SetRGBA(MakeSWFRGBA(0, 255, 0, 255));
+  morph->MorphLineStyles.push_back(std::move(line));
+  edges(morph->StartEdges, 100);
+  edges(morph->EndEdges, 200);
+  morph->EndEdgesBitsByte = 0x21;
+  tags.push_back(std::move(morph));
+
+  auto morph2 = std::make_unique<TSWFDefineMorphShape2>();
+  morph2->CharacterId = 2;
+  morph2->StartBounds = TSWFRect(-20, -20, 120, 120);
+  morph2->EndBounds = TSWFRect(-20, -20, 220, 220);
+  morph2->StartEdgeBounds = TSWFRect(0, 0, 100, 100);
+  morph2->EndEdgeBounds = TSWFRect(0, 0, 200, 200);
+  auto focal = std::make_unique<TSWFMorphFillStyle>(0x13);
+  for (TSWFFillStyle* half : {focal->Start.get(), focal->End.get()}) {
+    auto& g = static_cast<TSWFFocalGradientFill&>(*half);
+    g.AddGradient(0, MakeSWFRGBA(255, 255, 255, 255));
+    g.AddGradient(255, MakeSWFRGBA(0, 0, 0, 255));
+    g.SpreadMode = 1;
+    g.InterpolationMode = 1;
+  }
+  static_cast<TSWFFocalGradientFill&>(*focal->Start).FocalPoint = -128;
+  static_cast<TSWFFocalGradientFill&>(*focal->End).FocalPoint = 256;
+  morph2->MorphFillStyles.push_back(std::move(focal));
+  auto filled = std::make_unique<TSWFMorphLineStyle>();
+  filled->Start.Width = 40;
+  filled->End.Width = 40;
+  filled->Start.JoinStyle = 2;
+  filled->Start.MiterLimitFactor = 3;
+  filled->Start.NoVScaleFlag = true;
+  filled->SetFill(0x00);
+  static_cast<TSWFColorFill*>(filled->Start.FillStyle())->Color.SetRGBA(MakeSWFRGBA(1, 2, 3, 255));
+  static_cast<TSWFColorFill*>(filled->End.FillStyle())->Color.SetRGBA(MakeSWFRGBA(4, 5, 6, 255));
+  morph2->MorphLineStyles.push_back(std::move(filled));
+  edges(morph2->StartEdges, 100);
+  edges(morph2->EndEdges, 200);
+  tags.push_back(std::move(morph2));
+  return tags;
+}
+
 struct TFamily {
   const char* Name;
   std::function<TTags()> Make;
@@ -503,7 +691,9 @@ INSTANTIATE_TEST_SUITE_P(Families, TagFamilyXML,
                          ::testing::Values(TFamily{"displaylist", DisplayListTags, 8}, TFamily{"actions", ActionTags, 8},
                                            TFamily{"bitmaps", BitmapTags, 8},
                                            TFamily{"shapes", ShapeTags, 8},
-                                           TFamily{"fonts", FontTags, 8}, TFamily{"texts", TextTags, 8}),
+                                           TFamily{"fonts", FontTags, 8}, TFamily{"texts", TextTags, 8},
+                                           TFamily{"media", MediaTags, 8}, TFamily{"sprites", SpriteTags, 8},
+                                           TFamily{"morphs", MorphTags, 8}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- shared rules --------------------------------------------------------------------------
@@ -673,6 +863,31 @@ TEST(XMLReadErrors, EachNamesThePlaceAndNothingIsGuessed) {
       {"<DefineFontAlignZones ID=\"1\" CSMTableHint=\"0\"><ZoneRecord MaskX=\"0\" MaskY=\"0\" Align1=\"1\" Range1=\"1\" "
        "Range2=\"1\"/></DefineFontAlignZones>",
        "unknown attribute \"Range2\""},
+      {"<DefineSprite ID=\"1\"><DefineSprite ID=\"2\"/></DefineSprite>", "a DefineSprite inside a DefineSprite"},
+      {"<DefineSprite ID=\"1\"><PlaceObjet2 Depth=\"1\"/></DefineSprite>", "unknown tag inside \"DefineSprite\""},
+      {"<DefineButton2 ID=\"1\"><ButtonRecord ID=\"2\" Depth=\"1\" State=\"\"/></DefineButton2>", "no state in \"State\""},
+      {"<DefineButton2 ID=\"1\"><ButtonRecord ID=\"2\" Depth=\"1\" State=\"Up, Hit\"/></DefineButton2>",
+       "unknown state \"Hit\""},
+      {"<DefineButton2 ID=\"1\"><ButtonRecord Depth=\"1\" State=\"Up\"/></DefineButton2>", "\"ID\""},
+      {"<DefineButton ID=\"1\"><ButtonRecord ID=\"2\" Depth=\"1\" State=\"Up\"><ColorTransform/></ButtonRecord></DefineButton>",
+       "unknown element inside \"ButtonRecord\""},
+      {"<DefineButton2 ID=\"1\"><EventActions><Actions Event=\"Press\"/></EventActions></DefineButton2>",
+       "unknown condition \"Press\""},
+      {"<DefineButton2 ID=\"1\"><EventActions><Actions Event=\"\"/></EventActions></DefineButton2>", "no condition"},
+      {"<StartSound SyncStop=\"0\" SyncNoMultiple=\"0\"/>", "\"ID\""},
+      {"<DefineButtonSound ID=\"1\"><IdleToOverUp ID=\"0\" SyncStop=\"0\" SyncNoMultiple=\"0\"/></DefineButtonSound>",
+       "other than 0"},
+      {"<SoundStreamBlock SampleCount=\"1152\">00</SoundStreamBlock>", "\"SeekSamples\""},
+      {"<DefineSound ID=\"1\" SoundFormat=\"1\" SoundRate=\"0\" SoundSize=\"0\" SoundType=\"0\" SampleCount=\"1\" "
+       "SeekSamples=\"0\"/>",
+       "for MP3 sounds only"},
+      {"<DefineMorphShape ID=\"1\"><StartShape XMax=\"1\" YMax=\"1\"/></DefineMorphShape>", "\"StartShape\" and \"EndShape\""},
+      {"<DefineMorphShape2 ID=\"1\"><StartShape XMax=\"1\" YMax=\"1\"/><EndShape XMax=\"1\" YMax=\"1\"/></DefineMorphShape2>",
+       "\"StartEdgeBounds\" is missing"},
+      {"<DefineMorphShape ID=\"1\"><FillStyles><LinearGradient><Start><Gradient Ratio=\"0\" Color=\"#FF0000\"/></Start><End>"
+       "<Gradient Ratio=\"0\" Color=\"#FF0000\"/><Gradient Ratio=\"9\" Color=\"#FF0000\"/></End></LinearGradient></FillStyles>"
+       "<StartShape XMax=\"1\" YMax=\"1\"/><EndShape XMax=\"1\" YMax=\"1\"/></DefineMorphShape>",
+       "the same number of records (1 and 2 here)"},
   };
   std::string sixteen;
   for (int i = 0; i < 16; ++i) sixteen += "<Gradient Ratio=\"" + std::to_string(i) + "\" Color=\"#FF0000\"/>";
