@@ -200,8 +200,8 @@ class TSWFDefineButtonSound : public TSWFObject {
 class TSWFDefineSprite : public TSWFObject {
  public:
   TSWFDefineSprite() : TSWFObject(39) {}
-  // XML: "ID", "FrameCount" as stored, and one child element per nested tag (a nested tag read
-  // with a long header for a short body is written raw, with "Header" "Long").
+  // XML: "ID", "FrameCount" as stored, and one child element per nested tag (with "Header" "Long"
+  // for one read with a long header for a short body).
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void Assign(const TBasedSWFObject& source) override;
