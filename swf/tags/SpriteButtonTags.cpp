@@ -715,16 +715,8 @@ void TSWFDefineSprite::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& setting
   node.SetAttributeInt("ID", SpriteId);
   node.SetAttributeInt("FrameCount", FrameCount);  // as stored: it may differ from the ShowFrame tags
   for (auto& t : ControlTags) {
-    if (longHeaders_.count(t.get()) == 0) {
-      WriteTagXML(node, *t, settings, SWFVersion);
-      continue;
-    }
-    // A short body under a long header: the raw form keeps the header's form.
-    node.Native().append_child(pugi::node_comment).set_value(
-        (" " + TagName(t->TagCode) + " kept as raw bytes: its sprite gives it the long header although the body is short ").c_str());
-    TXMLNode raw = node.AddChild("tag" + std::to_string(t->TagCode));
-    WriteXMLData(raw, settings, TXMLFileKind::RawTag, BodyBytes(*t), t->TagCode);
-    raw.SetAttribute("Header", "Long");
+    TXMLNode element = WriteTagXML(node, *t, settings, SWFVersion);
+    if (longHeaders_.count(t.get()) > 0 && !TagNeedsLongHeader(t->TagCode)) SetXMLHeaderForm(element, TXMLHeaderForm::Long);
   }
 }
 
@@ -743,11 +735,11 @@ void TSWFDefineSprite::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settin
     tag->SetSWFVersion(SWFVersion);
     if (auto* place = dynamic_cast<TSWFPlaceObject2*>(tag.get())) place->SWFVersion = SWFVersion;
     TXMLNode element = child;
+    const TXMLHeaderForm header = TakeXMLHeaderForm(element);
+    if (header == TXMLHeaderForm::Short) XMLFail(child, "a sprite's tags take the \"Header\" \"Long\" only");
     tag->ReadFromXML(element, settings);
-    if (auto header = child.FindAttribute("Header")) {
-      if (*header != "Long") XMLFail(child, "\"Header\" is \"" + *header + "\", and a sprite's tags take only \"Long\"");
-      longHeaders_.insert(tag.get());
-    }
+    SetXMLHeaderForm(element, header);  // the element stays as it was
+    if (header == TXMLHeaderForm::Long) longHeaders_.insert(tag.get());
     ControlTags.push_back(std::move(tag));
   }
   FrameCount = FindXMLInt(node, "FrameCount", 0, 65535).has_value() ? ReadXMLInt<std::uint16_t>(node, "FrameCount")

@@ -534,7 +534,7 @@ TTags MediaTags() {
 }
 
 // Buttons of both kinds with their sounds and colour transforms, and a sprite holding typed tags,
-// a raw tag, a tag with a long header and a frame count other than its ShowFrame tags.
+// a raw tag and a frame count other than its ShowFrame tags.
 TTags SpriteTags() {
   TTags tags;
   auto button = std::make_unique<TSWFDefineButton>();
