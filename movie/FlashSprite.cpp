@@ -130,6 +130,13 @@ TSWFObject& TFlashSprite::RemoveObject(std::uint16_t depth, const TFlashIDObject
   return static_cast<TSWFObject&>(AddTag(std::move(tag)));
 }
 
+void TFlashSprite::ClearTimeline() {
+  timeline_.clear();
+  frameActions_.reset();
+  FrameLabel.clear();
+  frameCount_ = 0;
+}
+
 TSWFActionList& TFlashSprite::FrameActions() {
   if (!frameActions_) frameActions_ = std::make_unique<TSWFDoAction>();
   return frameActions_->Actions();

@@ -61,6 +61,10 @@ class TFlashSprite : public TFlashVisualObject {
   TSWFActionList& InitActions();
   bool HasInitActions() const { return initActions_ != nullptr; }
 
+  // Empties the timeline (frame count 0, no pending label or script); the initialisation script
+  // stays.
+  void ClearTimeline();
+
   std::uint16_t FrameCount() const { return frameCount_; }
   void SetFrameCount(std::uint16_t n) { frameCount_ = n; }
   std::uint16_t MaxDepth() const { return maxDepth_; }
