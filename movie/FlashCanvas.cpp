@@ -9,6 +9,7 @@
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashShape.h"
 #include "movie/CanvasConverter.h"
+#include "platform/emf/WmfConverter.h"
 
 namespace glint {
 
@@ -268,6 +269,11 @@ TCanvasResult TFlashCanvas::PlaceCanvas(std::uint16_t depth) {
 
 TCanvasResult TFlashCanvas::DrawMetafile(std::span<const std::uint8_t> metafile, std::uint16_t depth,
                                          std::optional<TEmfRectL> output) {
+  std::vector<std::uint8_t> converted;
+  if (IsOldStyleMetafile(metafile)) {
+    converted = ConvertOldStyleMetafile(metafile);
+    metafile = converted;
+  }
   TEmfReader reader(metafile);
   TCanvasConverter converter(*this, reader, depth, output);
   return converter.Run();

@@ -152,8 +152,8 @@ class TFlashCanvas {
   // Converts the recording onto the movie's timeline from `depth` on and starts a new recording.
   // Nothing is placed when nothing was drawn.
   TCanvasResult PlaceCanvas(std::uint16_t depth);
-  // Converts an existing metafile from `depth` on; with an output rectangle (pixels) its frame is
-  // mapped onto it. Throws EEmfError for a metafile that cannot be read; what is drawn before a
+  // Converts an existing metafile (enhanced, or old-style: placeable or plain) from `depth` on;
+  // with an output rectangle (pixels) its frame is mapped onto it. Throws EEmfError for a metafile that cannot be read; what is drawn before a
   // bad record stays in the movie.
   TCanvasResult DrawMetafile(std::span<const std::uint8_t> metafile, std::uint16_t depth,
                              std::optional<TEmfRectL> output = std::nullopt);

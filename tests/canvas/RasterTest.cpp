@@ -3,12 +3,14 @@
 // mask and region records converted to shapes and images.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "media/ImageReader.h"
 #include "movie/FlashCanvas.h"
 #include "platform/emf/EmfRaster.h"
+#include "platform/emf/WmfConverter.h"
 #include "shapeobj/ShapeObjTestSupport.h"
 
 namespace glint {
@@ -237,6 +239,71 @@ TEST(Canvas, BlitsMasksAndRegionsConvertWithoutTheReferenceBitmap) {
   j.Pixel(470, 70, 0x000000);
   j.Pixel(470, 30, 0xFFFFFF);
   j.Write(movie, "canvas_blits.swf");
+}
+
+}  // namespace
+}  // namespace glint
+
+namespace glint {
+namespace {
+
+std::vector<std::uint8_t> ReadFixture(const std::string& name) {
+  std::FILE* f = std::fopen((std::string(GLINT_SOURCE_DIR) + "/tests/canvas/fixtures/" + name).c_str(), "rb");
+  EXPECT_TRUE(f) << name;
+  std::vector<std::uint8_t> bytes;
+  if (!f) return bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
+  std::fclose(f);
+  return bytes;
+}
+
+// A placeable old-style metafile (2000 x 1000 units at 1000 per inch: 192 x 96 pixels): a red
+// rectangle, a blue ellipse whose brush reuses the freed slot 0, a triangle in xor mode and a
+// text.
+TEST(Canvas, OldStyleMetafilesAreConvertedFirst) {
+  const std::vector<std::uint8_t> wmf = ReadFixture("oldstyle.wmf");
+  ASSERT_TRUE(IsOldStyleMetafile(wmf));
+  TFlashMovie movie(0, 0, 192, 96, 12, TSystemCoord::Pixels);
+  movie.SetVersion(8);
+  movie.BackgroundColor().SetRGB(0xFFFFFF);
+  const TCanvasResult r = movie.Canvas().DrawMetafile(wmf, 1);
+  for (const std::string& w : r.Warnings) ADD_FAILURE() << w;
+  EXPECT_EQ(r.Shapes, 3u);  // the rectangle, the ellipse and the text's opaque background
+  EXPECT_EQ(r.Images, 1u);
+  EXPECT_EQ(r.Texts, 1u);
+  movie.ShowFrame();
+  movie.MakeStream();
+  test::TJudged j;
+  j.Pixel(30, 25, 0xFF0000);
+  j.Pixel(72, 24, 0x0000FF);
+  j.Pixel(139, 35, 0xFFFF00);  // blue xor white
+  j.Pixel(5, 5, 0xFFFFFF);
+  j.Pixel(185, 60, 0xFFFFFF);
+  j.Write(movie, "canvas_oldstyle.swf");
+
+  // Damaged files fail with the record that is wrong.
+  struct Bad {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<std::uint8_t> cut(wmf.begin(), wmf.end() - 17);  // inside the text record
+  std::vector<std::uint8_t> zero = wmf;
+  zero[22 + 18] = zero[22 + 19] = 0;  // first record's size
+  std::vector<std::uint8_t> plain(wmf.begin() + 22, wmf.end());
+  plain.erase(plain.begin() + 18 + 4 * 8 + 12, plain.begin() + 18 + 4 * 8 + 24);  // its window records
+  std::vector<std::uint8_t> inch = wmf;
+  inch[14] = inch[15] = 0;
+  for (const Bad& b : {Bad{"cut", cut, "does not fit the file"}, Bad{"zero size", zero, "size of 0 words"},
+                       Bad{"plain without a window", plain, "size is unknown"}, Bad{"no units", inch, "0 units"}}) {
+    try {
+      TFlashMovie m(0, 0, 100, 100, 12, TSystemCoord::Pixels);
+      m.Canvas().DrawMetafile(b.bytes, 1);
+      ADD_FAILURE() << b.name << ": accepted";
+    } catch (const EEmfError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << b.name << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace
