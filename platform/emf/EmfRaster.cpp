@@ -51,7 +51,9 @@ namespace {
 agg::path_storage MakePath(const std::vector<TEmfPathPoint>& points, const TEmfRectL& origin, bool close) {
   agg::path_storage path;
   const double ox = origin.Left, oy = origin.Top;
-  auto clampc = [](double v) { return std::clamp(v, -1e7, 1e7); };
+  // The rasterizer works in 1/256 pixel integers: far points are pulled in to keep them in range
+  // (the bitmap itself is at most a few thousand pixels wide).
+  auto clampc = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -1e6, 1e6); };
   for (std::size_t i = 0; i < points.size(); ++i) {
     const TEmfPathPoint& p = points[i];
     const double x = clampc(p.P.X - ox), y = clampc(p.P.Y - oy);
@@ -118,7 +120,7 @@ void TEmfRaster::Stroke(const std::vector<TEmfPathPoint>& points, double width, 
   agg::path_storage path = MakePath(points, area_, false);
   agg::conv_curve<agg::path_storage> curves(path);
   agg::conv_stroke<agg::conv_curve<agg::path_storage>> stroke(curves);
-  stroke.width(std::clamp(width, 1.0, 1e5));
+  stroke.width(std::isnan(width) ? 1.0 : std::clamp(width, 1.0, 1e4));
   stroke.line_join(agg::round_join);
   stroke.line_cap(agg::round_cap);
   Cover(stroke, false, colour, mix);
