@@ -314,7 +314,10 @@ void TCanvasConverter::Bitmap(const TEmfRecord& r) {
     rop = 0xCC0020;
   }
   if (type == EmrMaskBlt || type == EmrTransparentBlt) {
-    // Made 32-bit with the masked-out (or transparent-coloured) pixels left transparent.
+    // Made 32-bit with the pixels that leave the destination as it is transparent: for a mask
+    // blit, the mask's set pixels take the foreground operation (the low three bytes of the
+    // four-operation code) and the others the background one (its high byte); 0xAA keeps what is
+    // below. For a keyed blit, the pixels of the key colour.
     auto rgba = std::make_unique<TBMPReader>();
     rgba->SetFormat(bmp.Width(), bmp.Height(), 32);
     std::unique_ptr<TBMPReader> mask;
@@ -326,17 +329,22 @@ void TCanvasConverter::Bitmap(const TEmfRecord& r) {
         mask->LoadFromStream(ms);
       }
     }
-    const std::uint32_t key = type == EmrTransparentBlt ? SwapRB(r.U32(40) & 0xFFFFFF) : 0;
+    const std::uint32_t rop4 = r.U32(40);
+    const bool foreShown = ((rop4 >> 16) & 0xFF) != 0xAA, backShown = ((rop4 >> 24) & 0xFF) != 0xAA;
+    const std::uint32_t key = type == EmrTransparentBlt ? SwapRB(rop4 & 0xFFFFFF) : 0;
     const int mx = type == EmrMaskBlt ? r.I32(100) : 0, my = type == EmrMaskBlt ? r.I32(104) : 0;
     for (int row = 0; row < bmp.Height(); ++row) {
       std::uint8_t* line = rgba->ScanLine(row);
       for (int col = 0; col < bmp.Width(); ++col) {
         const std::uint32_t px = bmp.GetPixel(row, col);
-        bool shown = type == EmrTransparentBlt ? px != key : true;
+        bool shown = type == EmrTransparentBlt ? px != key : foreShown;
         if (mask) {
           const int top = bmp.Height() - 1 - row;  // the mask is addressed from the top
           const int mr = mask->Height() - 1 - (top + my), mc = col + mx;
-          shown = mr < 0 || mc < 0 || mr >= mask->Height() || mc >= mask->Width() || (mask->GetPixel(mr, mc) & 0xFFFFFF) == 0;
+          bool set = true;
+          if (mr >= 0 && mc >= 0 && mr < mask->Height() && mc < mask->Width())
+            set = mask->BitCount() <= 8 ? mask->GetPixelIndex(mr, mc) != 0 : (mask->GetPixel(mr, mc) & 0xFFFFFF) != 0;
+          shown = set ? foreShown : backShown;
         }
         line[4 * col] = static_cast<std::uint8_t>(px), line[4 * col + 1] = static_cast<std::uint8_t>(px >> 8);
         line[4 * col + 2] = static_cast<std::uint8_t>(px >> 16), line[4 * col + 3] = shown ? 255 : 0;

@@ -14,6 +14,11 @@ bool IsBlit(std::uint32_t type) { return type == EmrBitBlt || type == EmrStretch
 
 bool PlainRop(std::uint32_t rop) { return rop == 0x42 || rop == 0xCC0020 || rop == 0xF00021 || rop == 0xFF0062; }
 
+// Operations whose result does not depend on what is below: a blit of one of them over the same
+// area hides the blit before it. (The usual two-step transparent bitmap, a mask with 0x8800C6 and
+// the image with 0xEE0086 on top, needs both.)
+bool IgnoresDestination(std::uint32_t rop) { return PlainRop(rop) || rop == 0x330008; }
+
 bool Near(const TEmfRectL& a, const TEmfRectL& b) {
   const bool emptyA = a.Right < a.Left || a.Bottom < a.Top, emptyB = b.Right < b.Left || b.Bottom < b.Top;
   if (emptyA || emptyB) return a == b;
@@ -118,7 +123,8 @@ TEmfPreScan PreScanMetafile(const TEmfReader& reader, bool dualMaskBlits) {
       } catch (const EEmfError&) {
         continue;
       }
-      if (remembered && Near(remembered->second, bounds)) scan.Records[remembered->first].Draw = false;
+      if (remembered && Near(remembered->second, bounds) && IgnoresDestination(e.RasterOp))
+        scan.Records[remembered->first].Draw = false;
       remembered = {i, bounds};
       if (!PlainRop(e.RasterOp)) e.NeedsRaster = true;
     } else if (e.Type == EmrAlphaBlend) {

@@ -3,7 +3,8 @@
 //
 //  - A blit whose raster operation leaves the destination unchanged (0x00AA0029) draws nothing.
 //  - A blit of the same area as the blit remembered before it (its bounds within one pixel on
-//    every side; exactly when either is empty) hides it: the earlier one is not drawn.
+//    every side; exactly when either is empty) whose operation ignores what is below (black,
+//    white, source or inverted-source copy, pattern copy) hides it: the earlier one is not drawn.
 //  - A drawn blit whose operation is not one of the plain ones (black 0x42, source copy 0xCC0020,
 //    pattern copy 0xF00021, white 0xFF0062), an alpha blend of a bitmap, and any other drawing
 //    record made while the binary mix mode is not copy-pen (13) need the reference bitmap.

@@ -82,6 +82,14 @@ TEST(Canvas, PreScanDropsBlitsThatDrawNothingOrAreHidden) {
   c.PatBlt({10, 10, 51, 50}, 0xF00021);
   EXPECT_EQ(c.PlaceCanvas(r.NextDepth).Shapes, 2u);
 
+  // A blit that reads what is below (the image over its mask) does not hide the one before it.
+  c.Options = TFlashCanvas::kRasterFallback;
+  c.PatBlt({10, 10, 50, 50}, 0xF00021);
+  c.PatBlt({10, 10, 50, 50}, 0x5A0049);
+  r = c.PlaceCanvas(30);
+  EXPECT_EQ(r.Shapes, 1u);
+  EXPECT_EQ(r.Images, 1u);  // the xor, from the reference bitmap
+
   // A picture whose only drawing leaves the destination as it was places nothing.
   c.Options = TFlashCanvas::kRasterFallback;
   c.PatBlt({0, 0, 100, 100}, 0x00AA0029);
@@ -190,12 +198,13 @@ TEST(Canvas, BlitsMasksAndRegionsConvertWithoutTheReferenceBitmap) {
   TBMPReader mask;
   mask.SetFormat(2, 2, 1);
   mask.Palette()[1] = {255, 255, 255, 0};
-  mask.SetPixelIndex(1, 1, 1);  // top-right masked out
-  mask.SetPixelIndex(0, 0, 1);  // bottom-left masked out
+  mask.SetPixelIndex(1, 1, 1);  // top-right set
+  mask.SetPixelIndex(0, 0, 1);  // bottom-left set
   TEmfWriter w;
   w.Add(BlitRecord(EmrStretchBlt, {10, 10, 90, 90}, 0x8800C6, quad));
   w.Add(BlitRecord(EmrStretchBlt, {110, 10, 190, 90}, 0xCC0020, Bitmap(1, 1, {0x20A040})));
-  w.Add(BlitRecord(EmrMaskBlt, {210, 10, 290, 90}, 0xCC0020, quad, &mask));
+  // Source copy where the mask is set, the destination kept elsewhere.
+  w.Add(BlitRecord(EmrMaskBlt, {210, 10, 290, 90}, 0xAACC0020, quad, &mask));
   w.Add(BlitRecord(EmrTransparentBlt, {310, 10, 390, 90}, Bgr(0x00FF00), quad));
   TEmfRecordBuilder region(EmrFillRgn);
   region.Rect({410, 10, 490, 90}).U32(32 + 32).U32(kEmfStockObject | StockBlackBrush);
@@ -229,10 +238,10 @@ TEST(Canvas, BlitsMasksAndRegionsConvertWithoutTheReferenceBitmap) {
   test::TJudged j;
   j.Pixel(30, 30, 0xFF0000);  // darken over white shows the source
   j.Pixel(150, 50, 0x20A040);
-  j.Pixel(230, 30, 0xFF0000);
-  j.Pixel(270, 30, 0xFFFFFF);  // masked out
-  j.Pixel(230, 70, 0xFFFFFF);  // masked out
-  j.Pixel(270, 70, 0xFFFF00);
+  j.Pixel(230, 30, 0xFFFFFF);  // kept
+  j.Pixel(270, 30, 0x00FF00);
+  j.Pixel(230, 70, 0x0000FF);
+  j.Pixel(270, 70, 0xFFFFFF);  // kept
   j.Pixel(330, 30, 0xFF0000);
   j.Pixel(370, 30, 0xFFFFFF);  // the key colour
   j.Pixel(430, 30, 0x000000);
