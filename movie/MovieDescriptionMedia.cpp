@@ -1,6 +1,5 @@
 // Images, sounds, video, fonts, texts, buttons and metafiles of a movie description.
 #include <algorithm>
-#include <cctype>
 
 #include "movie/FlashCanvas.h"
 #include "movie/FlashSound.h"
@@ -33,21 +32,15 @@ std::uint8_t TextAlign(const TXMLNode& node) {
 
 // "Up, Over, Down, HitTest" in any order and letter case.
 std::uint8_t ButtonStates(const TXMLNode& node) {
-  std::string text = RequiredAttribute(node, "State");
   std::uint8_t states = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string word = text.substr(start, comma - start);
-    word.erase(std::remove_if(word.begin(), word.end(), [](unsigned char c) { return std::isspace(c); }), word.end());
+  for (const std::string& word : SplitDescriptionList(RequiredAttribute(node, "State"))) {
     if (SameText(word, "Up")) states |= kButtonUp;
     else if (SameText(word, "Over")) states |= kButtonOver;
     else if (SameText(word, "Down")) states |= kButtonDown;
     else if (SameText(word, "HitTest")) states |= kButtonHitTest;
     else XMLFail(node, "unknown state \"" + word + "\" in \"State\" (Up, Over, Down, HitTest)");
-    start = comma + 1;
   }
+  if (!states) XMLFail(node, "\"State\" names no state (Up, Over, Down, HitTest)");
   return states;
 }
 
@@ -59,18 +52,11 @@ std::uint16_t ButtonConditions(const TXMLNode& node) {
       {"OutDownToOverDown", kCondOutDownToOverDown}, {"OverDownToOutDown", kCondOverDownToOutDown},
       {"OutDownToIdle", kCondOutDownToIdle},       {"IdleToOverDown", kCondIdleToOverDown},
       {"OverDownToIdle", kCondOverDownToIdle}};
-  std::string text = AttributeOrDefault(node, "Event", "");
   std::uint16_t conditions = 0;
-  std::size_t start = 0;
-  while (!text.empty() && start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string word = text.substr(start, comma - start);
-    word.erase(std::remove_if(word.begin(), word.end(), [](unsigned char c) { return std::isspace(c); }), word.end());
+  for (const std::string& word : SplitDescriptionList(AttributeOrDefault(node, "Event", ""))) {
     auto it = std::find_if(std::begin(kNames), std::end(kNames), [&](const auto& n) { return SameText(word, n.first); });
     if (it == std::end(kNames)) XMLFail(node, "unknown button event \"" + word + "\" in \"Event\"");
     conditions |= it->second;
-    start = comma + 1;
   }
   return conditions;
 }
