@@ -97,15 +97,44 @@ TFlashShape& TCanvasConverter::NewShape() {
 TFlashPlaceObject& TCanvasConverter::Place(TFlashShape& shape) { return movie_.PlaceObject(shape, TakeDepth()); }
 
 TCanvasResult TCanvasConverter::Run() {
-  for (const TEmfRecord& r : reader_.Records()) {
+  const auto& records = reader_.Records();
+  const bool scan = (canvas_.Options & TFlashCanvas::kRasterFallback) != 0;
+  if (scan) {
+    scan_ = PreScanMetafile(reader_, (canvas_.Options & TFlashCanvas::kDualMaskBlits) != 0);
+    if (!scan_.HasDrawing()) {
+      result_.NextDepth = result_.FirstDepth;
+      return result_;
+    }
+    if (scan_.RasterNeeded) {
+      std::uint32_t background = 0xFFFFFF;
+      if (movie_.BackgroundColorSet()) {
+        const TSWFRGB& bg = movie_.BackgroundColor();
+        background = EmfRgb(bg.R, bg.G, bg.B);
+      }
+      const TEmfRectL f = device_.OutputFrame();
+      const TEmfRectL area{std::min(f.Left, f.Right), std::min(f.Top, f.Bottom), std::max(f.Left, f.Right) + 1,
+                           std::max(f.Top, f.Bottom) + 1};
+      try {
+        raster_ = std::make_unique<TEmfRaster>(area, background);
+      } catch (const EEmfError& e) {
+        device_.Warn(records.front(), std::string("records that need the reference bitmap are drawn as vectors: ") +
+                                          e.what());
+      }
+    }
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TEmfRecord& r = records[i];
     current_ = &r;
+    entry_ = scan ? &scan_.Records[i] : nullptr;
+    ++result_.Records;
     try {
+      if (entry_ && !entry_->Draw && i + 1 < records.size()) continue;
       Convert(r);
     } catch (const EEmfError& e) {
       device_.Warn(r, std::string("skipped: ") + e.what());
     }
-    ++result_.Records;
   }
+  entry_ = nullptr;
   CloseLineShape();
   while (!clips_.empty()) CloseClipLayer();
   result_.NextDepth = static_cast<std::uint16_t>(std::min<std::uint32_t>(depth_, 0xFFFF));
@@ -117,6 +146,18 @@ void TCanvasConverter::Convert(const TEmfRecord& r) {
   const std::uint32_t type = r.Type();
   if (lineShape_ && type != EmrMoveToEx && type != EmrLineTo) CloseLineShape();
   const bool inPath = device_.InPath();
+  if (raster_ && raster_->Exhausted()) {
+    device_.Warn(r, "the reference bitmap's work limit is reached; the rest is drawn as vectors");
+    raster_.reset();
+  }
+  if (raster_ && !inPath && IsEmfDrawingRecord(type)) {
+    const bool needs = entry_ && entry_->NeedsRaster;
+    if (needs) CloseLineShape();
+    if (RasterRecord(r, needs)) {
+      device_.Play(r);
+      return;
+    }
+  }
   if (!inPath) {
     switch (type) {
       case EmrLineTo: LineToRecord(r); break;
@@ -141,7 +182,11 @@ void TCanvasConverter::Convert(const TEmfRecord& r) {
       case EmrBitBlt:
       case EmrStretchBlt:
       case EmrStretchDIBits:
+      case EmrMaskBlt:
+      case EmrTransparentBlt:
       case EmrAlphaBlend: Bitmap(r); break;
+      case EmrFillRgn:
+      case EmrPaintRgn: FillRegion(r); break;
       case EmrGradientFill: Gradient(r); break;
       default:
         if (IsEmfDrawingRecord(type)) {

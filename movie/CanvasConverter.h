@@ -12,6 +12,8 @@
 
 #include "movie/FlashCanvas.h"
 #include "platform/emf/EmfDevice.h"
+#include "platform/emf/EmfPreScan.h"
+#include "platform/emf/EmfRaster.h"
 #include "platform/emf/EmfReader.h"
 
 namespace glint {
@@ -20,6 +22,7 @@ class TFlashShape;
 class TFlashPlaceObject;
 class TFlashFont;
 class TFont;
+class TBMPReader;
 
 class TCanvasConverter {
  public:
@@ -55,7 +58,25 @@ class TCanvasConverter {
   void CloseClipLayer();
   // A four-cornered shape (output pixels), unstyled; filled with a colour and placed.
   TFlashShape& RectShape(const TEmfPoint (&corners)[4]);
-  void FillRect(const TEmfPoint (&corners)[4], std::uint32_t colour);
+  TFlashPlaceObject& FillRect(const TEmfPoint (&corners)[4], std::uint32_t colour);
+  // A rectangle filled with the image, placed.
+  TFlashPlaceObject& PlaceImage(const TEmfPoint (&corners)[4], TBMPReader& bmp);
+  // A blit record's destination (logical), raster operation, background colour and bitmap (cut
+  // to the source rectangle; none without one).
+  struct TBlit {
+    TEmfRectL Dest;
+    std::uint32_t Rop = 0xCC0020;
+    std::uint32_t Background = 0;
+    std::unique_ptr<TBMPReader> Image;
+  };
+  TBlit ReadBlit(const TEmfRecord& r) const;
+  static TEmfImage ToImage(const TBMPReader& bmp);
+  // The blend mode that stands for a raster operation over what is below.
+  void BlendByRop(const TEmfRecord& r, TFlashPlaceObject& p, std::uint32_t rop);
+  // Plays a drawing record on the reference bitmap; when the record needs it, places the area it
+  // touched as an image instead of converting it and returns true.
+  bool RasterRecord(const TEmfRecord& r, bool needsRaster);
+  void FillRegion(const TEmfRecord& r);
   TTextFont& TextFont(const TEmfLogFont& font);
   void Text(const TEmfRecord& r);
   void Bitmap(const TEmfRecord& r);
@@ -75,6 +96,9 @@ class TCanvasConverter {
   std::vector<TTextFont> fonts_;
   TFlashShape* lineShape_ = nullptr;
   const TEmfRecord* current_ = nullptr;
+  TEmfPreScan scan_;
+  const TObjMFRecord* entry_ = nullptr;     // the current record's pre-scan entry (raster fallback only)
+  std::unique_ptr<TEmfRaster> raster_;      // the reference bitmap, when some record needs it
 };
 
 }  // namespace glint

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "movie/FlashEdges.h"
 #include "swf/xml/XMLRecords.h"
@@ -16,6 +18,10 @@ namespace glint {
 // set and is an error naming it otherwise.
 void CheckDescriptionAttributes(const TXMLNode& node, std::initializer_list<std::string_view> known,
                                 const TXMLUnknownAttribute& unknown);
+
+// The items of a comma-separated list, blanks removed ("Up, Over" gives "Up" and "Over"); an empty
+// text gives none.
+std::vector<std::string> SplitDescriptionList(std::string_view text);
 
 // A length or coordinate in the movie's units, small enough to stay within 32 bits as twips.
 inline constexpr std::int64_t kMaxDescriptionUnits = 100'000'000;

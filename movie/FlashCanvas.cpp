@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "media/ImageReader.h"
 #include "movie/FlashMovie.h"
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashShape.h"
 #include "movie/CanvasConverter.h"
+#include "platform/emf/WmfConverter.h"
 
 namespace glint {
 
@@ -72,6 +74,10 @@ void TFlashCanvas::SetBkColor(std::uint32_t color) { Add(TEmfWriter::Value(EmrSe
 void TFlashCanvas::SetBkTransparent(bool t) { Add(TEmfWriter::Value(EmrSetBkMode, t ? 1 : 2)); }
 void TFlashCanvas::SetTextAlign(std::uint32_t align) { Add(TEmfWriter::Value(EmrSetTextAlign, align)); }
 void TFlashCanvas::SetPolyFillMode(std::uint32_t mode) { Add(TEmfWriter::Value(EmrSetPolyFillMode, mode)); }
+void TFlashCanvas::SetRop2(std::uint32_t mode) {
+  if (mode < 1 || mode > 16) throw std::invalid_argument("mix mode " + std::to_string(mode) + " is not 1..16");
+  Add(TEmfWriter::Value(EmrSetRop2, mode));
+}
 void TFlashCanvas::SetMapMode(std::uint32_t mode) { Add(TEmfWriter::Value(EmrSetMapMode, mode)); }
 void TFlashCanvas::SetWindowExt(std::int32_t cx, std::int32_t cy) { Add(TEmfWriter::PointRecord(EmrSetWindowExtEx, {cx, cy})); }
 void TFlashCanvas::SetWindowOrg(std::int32_t x, std::int32_t y) { Add(TEmfWriter::PointRecord(EmrSetWindowOrgEx, {x, y})); }
@@ -200,7 +206,7 @@ void TFlashCanvas::ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t opti
   AddBounded(b, {x, y, x, y});
 }
 
-void TFlashCanvas::Blit(const TEmfRectL& dest, const TBMPReader& bmp) {
+void TFlashCanvas::Blit(const TEmfRectL& dest, const TBMPReader& bmp, std::uint32_t rop) {
   // StretchDIBits: the bitmap as a 40-byte header, its colours and its rows, copied from the source.
   const int w = bmp.Width(), h = bmp.Height(), bits = bmp.BitCount();
   std::vector<std::uint8_t> info;
@@ -226,16 +232,26 @@ void TFlashCanvas::Blit(const TEmfRectL& dest, const TBMPReader& bmp) {
   const std::uint32_t offInfo = 80;
   b.U32(offInfo).U32(static_cast<std::uint32_t>(info.size()));
   b.U32(offInfo + static_cast<std::uint32_t>(info.size())).U32(static_cast<std::uint32_t>(pixels.size()));
-  b.U32(0).U32(0xCC0020).I32(dest.Right - dest.Left).I32(dest.Bottom - dest.Top);
+  b.U32(0).U32(rop).I32(dest.Right - dest.Left).I32(dest.Bottom - dest.Top);
   b.Bytes(info).Bytes(pixels);
   AddBounded(b, dest);
 }
 
 void TFlashCanvas::Draw(std::int32_t x, std::int32_t y, const TBMPReader& bitmap) {
-  Blit({x, y, x + bitmap.Width(), y + bitmap.Height()}, bitmap);
+  Blit({x, y, x + bitmap.Width(), y + bitmap.Height()}, bitmap, 0xCC0020);
 }
 
-void TFlashCanvas::StretchDraw(const TEmfRectL& rect, const TBMPReader& bitmap) { Blit(rect, bitmap); }
+void TFlashCanvas::StretchDraw(const TEmfRectL& rect, const TBMPReader& bitmap, std::uint32_t rop) {
+  Blit(rect, bitmap, rop);
+}
+
+void TFlashCanvas::PatBlt(const TEmfRectL& rect, std::uint32_t rop) {
+  // A BitBlt without a source bitmap: destination, operation, then an empty source.
+  TEmfRecordBuilder b(EmrBitBlt);
+  b.Rect(rect).I32(rect.Left).I32(rect.Top).I32(rect.Right - rect.Left).I32(rect.Bottom - rect.Top).U32(rop);
+  b.I32(0).I32(0).F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+  AddBounded(b, rect);
+}
 
 std::vector<std::uint8_t> TFlashCanvas::Metafile() const {
   const TRect& m = owner_->MovieRect();
@@ -253,6 +269,11 @@ TCanvasResult TFlashCanvas::PlaceCanvas(std::uint16_t depth) {
 
 TCanvasResult TFlashCanvas::DrawMetafile(std::span<const std::uint8_t> metafile, std::uint16_t depth,
                                          std::optional<TEmfRectL> output) {
+  std::vector<std::uint8_t> converted;
+  if (IsOldStyleMetafile(metafile)) {
+    converted = ConvertOldStyleMetafile(metafile);
+    metafile = converted;
+  }
   TEmfReader reader(metafile);
   TCanvasConverter converter(*this, reader, depth, output);
   return converter.Run();

@@ -47,6 +47,19 @@ class TFlashCanvas {
   // Fonts made for text records embed their glyphs (device fonts when false).
   bool EmbedFonts = true;
 
+  // Conversion options.
+  enum : std::uint8_t {
+    // Pre-scan the records: blits that draw nothing or are covered by the next blit of the same
+    // area are dropped, and records that vectors cannot express (raster operations other than
+    // copies, drawing in a mix mode other than copy-pen) are played on a reference bitmap and
+    // placed as the image of the area they touched.
+    kRasterFallback = 1,
+    // Dual metafiles (with an "EMF+" comment): the masked-pattern sequence of three blits becomes
+    // one translucent pattern rectangle.
+    kDualMaskBlits = 4,
+  };
+  std::uint8_t Options = kRasterFallback;
+
   // ---- drawing state
   void SetPen(std::uint32_t style, std::int32_t width, std::uint32_t color);
   void SetBrush(std::uint32_t style, std::uint32_t color, std::uint32_t hatch = 0);
@@ -59,6 +72,9 @@ class TFlashCanvas {
   void SetTextAlign(std::uint32_t align);
   // 1 alternate (even-odd), 2 winding.
   void SetPolyFillMode(std::uint32_t mode);
+  // How pens and brushes mix with what is drawn: the 16 binary modes (1 black, 6 not-destination,
+  // 7 xor-pen, 9 mask-pen, 13 copy-pen (the default), 15 merge-pen, 16 white...).
+  void SetRop2(std::uint32_t mode);
   void SetMapMode(std::uint32_t mode);
   void SetWindowExt(std::int32_t cx, std::int32_t cy);
   void SetWindowOrg(std::int32_t x, std::int32_t y);
@@ -121,7 +137,12 @@ class TFlashCanvas {
                   const std::u16string& text, std::span<const std::int32_t> dx = {});
   // The bitmap at its own size, or stretched over the rectangle.
   void Draw(std::int32_t x, std::int32_t y, const TBMPReader& bitmap);
-  void StretchDraw(const TEmfRectL& rect, const TBMPReader& bitmap);
+  // With a ternary raster operation (0xCC0020 copies the source; 0x8800C6 source and destination,
+  // 0x660046 source xor destination...).
+  void StretchDraw(const TEmfRectL& rect, const TBMPReader& bitmap, std::uint32_t rop = 0xCC0020);
+  // The brush combined over the rectangle by a raster operation (0xF00021 copies the brush,
+  // 0x5A0049 brush xor destination, 0x550009 inverts the destination...).
+  void PatBlt(const TEmfRectL& rect, std::uint32_t rop);
 
   // ---- the recording
   // The metafile recorded since the last Reset (the frame is the drawn bounds, or the movie's size).
@@ -131,8 +152,8 @@ class TFlashCanvas {
   // Converts the recording onto the movie's timeline from `depth` on and starts a new recording.
   // Nothing is placed when nothing was drawn.
   TCanvasResult PlaceCanvas(std::uint16_t depth);
-  // Converts an existing metafile from `depth` on; with an output rectangle (pixels) its frame is
-  // mapped onto it. Throws EEmfError for a metafile that cannot be read; what is drawn before a
+  // Converts an existing metafile (enhanced, or old-style: placeable or plain) from `depth` on;
+  // with an output rectangle (pixels) its frame is mapped onto it. Throws EEmfError for a metafile that cannot be read; what is drawn before a
   // bad record stays in the movie.
   TCanvasResult DrawMetafile(std::span<const std::uint8_t> metafile, std::uint16_t depth,
                              std::optional<TEmfRectL> output = std::nullopt);
@@ -145,7 +166,7 @@ class TFlashCanvas {
   void Arcs(std::uint32_t type, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t x1,
             std::int32_t y1, std::int32_t x2, std::int32_t y2);
   void Poly(std::uint32_t type, std::span<const TEmfPointL> points);
-  void Blit(const TEmfRectL& dest, const TBMPReader& bitmap);
+  void Blit(const TEmfRectL& dest, const TBMPReader& bitmap, std::uint32_t rop);
 
   TFlashMovie* owner_;
   TEmfWriter writer_;

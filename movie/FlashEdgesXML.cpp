@@ -24,6 +24,21 @@ void CheckDescriptionAttributes(const TXMLNode& node, std::initializer_list<std:
   }
 }
 
+std::vector<std::string> SplitDescriptionList(std::string_view text) {
+  std::vector<std::string> items;
+  if (text.empty()) return items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = std::min(text.find(',', start), text.size());
+    std::string item;
+    for (char c : text.substr(start, comma - start))
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') item += c;
+    items.push_back(std::move(item));
+    start = comma + 1;
+  }
+  return items;
+}
+
 namespace {
 
 TEdgePoint Point(const TXMLNode& node, std::string_view x, std::string_view y) {

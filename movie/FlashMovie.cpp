@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "movie/FlashCanvas.h"
+#include "movie/FlashExternalMovie.h"
 #include "movie/FlashPlaceObject.h"
 #include "movie/FlashImage.h"
 #include "movie/FlashSound.h"
@@ -272,9 +273,18 @@ void TFlashMovie::MakeStream() {
     if (video && video->StreamsSound()) ++streams;
     videos.push_back(object.get());
   }
+  // Frames imported from another movie continue this timeline, with their own stream sound.
+  std::vector<TFlashExternalMovie*> rootImports;
+  for (auto& object : objects_)
+    if (auto* external = dynamic_cast<TFlashExternalMovie*>(object.get());
+        external && external->ImportType == TFlashExternalMovie::kRoot) {
+      rootImports.push_back(external);
+      if (external->HasStreamSound()) ++streams;
+    }
   if (streams > 1)
     throw std::logic_error("the main timeline has " + std::to_string(streams) +
-                           " stream sounds (background sound and videos with sound); it can play one");
+                           " stream sounds (background sound, videos with sound, movies imported with theirs); it "
+                           "can play one");
   if (backgroundSound_) {
     backgroundSound_->SetSWFVersion(version);
     TSWFSoundStreamHead2 head;
@@ -290,16 +300,27 @@ void TFlashMovie::MakeStream() {
   TSWFShowFrame showFrame;
   std::uint32_t frames = 0;
   bool hasPlacement = false;
+  // What the timeline writes ahead of each ShowFrame, its own or an imported one.
+  auto frameContent = [&](TBitsEngine& out) {
+    const auto frame = static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 0xFFFF));
+    for (auto* video : videos) video->WriteFrame(out, frame);
+    if (backgroundSound_ && frames >= backgroundSound_->StartFrame) backgroundSound_->WriteStreamBlock(out);
+    ++frames;
+  };
+  struct TFrameHooks {
+    std::vector<TFlashExternalMovie*>& movies;
+    ~TFrameHooks() {
+      for (auto* m : movies) m->OnShowFrame = nullptr;
+    }
+  } hooks{rootImports};
+  for (auto* external : rootImports) external->OnShowFrame = frameContent;
   const std::size_t count = objects_.size();
   for (std::size_t i = 0; i < count; ++i) {
     TBasedSWFObject& object = *objects_[i];
     if (OnProgress)
       OnProgress(*this, static_cast<int>(std::nearbyint(static_cast<double>(i + 1) * 100.0 / static_cast<double>(count))), 1);
     if (IsShowFrame(object)) {
-      const auto frame = static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 0xFFFF));
-      for (auto* video : videos) video->WriteFrame(be, frame);
-      if (backgroundSound_ && frames >= backgroundSound_->StartFrame) backgroundSound_->WriteStreamBlock(be);
-      ++frames;
+      frameContent(be);
     } else if (IsPlacement(object)) {
       hasPlacement = true;
     } else if (i + 1 == count && IsTagCode(object, Code(TTagCode::End)) && frames == 0 && hasPlacement) {

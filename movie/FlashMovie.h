@@ -21,6 +21,7 @@ struct TFontOptions;
 struct TEdgePoint;
 struct TFlashFilterSettings;
 class TFlashCanvas;
+class TFlashExternalMovie;
 class TFlashPlaceObject;
 class TFlashPlaceVideo;
 class TFlashVisualObject;
@@ -140,6 +141,18 @@ class TFlashMovie : public TBasedSWFStream {
   // Buttons().
   TFlashSprite& AddSprite(std::unique_ptr<TFlashSprite> sprite = nullptr);
   TFlashButton& AddButton(bool advanced = true, bool trackAsMenu = false);
+
+  // ---- external movies (movie/FlashExternalMovie.h)
+  // Imports the characters (and, as importType says, the frames) of a SWF file: 0 root, 1 resource,
+  // 2 no-frame root, 3 sprite. The external movie takes the next ID (for a sprite import, the
+  // sprite's). With renumber its characters get the IDs after it (after the sprite's), so that
+  // none meets a character of this movie; without, they keep theirs and the movie's later
+  // characters are numbered above them. A root import adds the file's frames to the frame count.
+  // Throws ESWFFormatError for a file that is not a SWF file or is damaged, leaving the movie as
+  // it was.
+  TFlashExternalMovie& AddExternalMovie(const std::string& fileName, std::uint8_t importType, bool renumber = true);
+  TFlashExternalMovie& AddExternalMovie(std::unique_ptr<TFlashExternalMovie> movie, std::uint8_t importType,
+                                        bool renumber = true);
 
   // ---- placements (movie/FlashPlaceObject.h)
   // Defaults of the filters placements add; created on first access.

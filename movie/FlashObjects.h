@@ -1,6 +1,7 @@
 // Chief header of the builder objects: the movie and everything a program adds to it.
 #pragma once
 
+#include "movie/FlashExternalMovie.h"
 #include "movie/FlashFont.h"
 #include "movie/FlashImage.h"
 #include "movie/FlashMorphShape.h"

@@ -6,6 +6,8 @@
 
 #include "movie/FlashMovie.h"
 #include "movie/FlashPlaceObject.h"
+#include "movie/FlashSound.h"
+#include "movie/FlashVideo.h"
 #include "swf/core/SWFErrors.h"
 #include "swf/core/SWFStream.h"
 #include "swf/tags/SWFObjects.h"
@@ -44,6 +46,21 @@ std::unique_ptr<TBasedSWFObject> CopyTimelineObject(const TBasedSWFObject& sourc
   throw std::invalid_argument("a sprite's timeline holds only tags and placements");
 }
 
+// Copies the tags of `content` to `rest`, and its VideoFrame tags to `frames` instead.
+void SplitVideoFrames(const TMemoryStream& content, TMemoryStream& rest, TMemoryStream& frames) {
+  const std::uint8_t* d = content.Data();
+  const std::size_t size = static_cast<std::size_t>(content.Size());
+  std::size_t pos = 0;
+  TTagHeader header;
+  while (pos < size && ReadTagHeader(d + pos, size - pos, header) == TTagHeaderStatus::Ok) {
+    const std::size_t length = header.Size() + static_cast<std::size_t>(header.Length);
+    if (length > size - pos) throw std::logic_error("a video placement wrote a tag past its end");
+    (header.Code == 61 ? frames : rest).Write(d + pos, length);
+    pos += length;
+  }
+  if (pos != size) throw std::logic_error("a video placement wrote bytes that are not tags");
+}
+
 bool IsTag(const TBasedSWFObject& object, std::uint16_t code) {
   auto* tag = object.LibraryLevel() == 0 ? dynamic_cast<const TSWFObject*>(&object) : nullptr;
   return tag && tag->TagCode == code;
@@ -72,6 +89,18 @@ void TFlashSprite::Assign(const TBasedSWFObject& source) {
   initActions_.reset();
   if (s->initActions_) CopyActionList(*s->initActions_, InitActions());
   FrameLabel = s->FrameLabel;
+  HasStreamSound = s->HasStreamSound;
+  streamSound_.reset();
+  if (s->streamSound_) StreamSound().Assign(*s->streamSound_);
+  videos_.clear();
+  for (TFlashPlaceVideo* v : s->videos_) {
+    TFlashMovie* movie = Owner() ? Owner() : v->Owner();
+    if (!movie) continue;
+    auto copy = std::make_unique<TFlashPlaceVideo>(movie, v->Video(), v->Depth());
+    copy->Assign(*v);
+    copy->Sprite = this;
+    videos_.push_back(&static_cast<TFlashPlaceVideo&>(movie->AddPlacedVideo(std::move(copy))));
+  }
   frameCount_ = s->frameCount_;
   maxDepth_ = s->maxDepth_;
   version_ = s->version_;
@@ -81,12 +110,20 @@ std::uint8_t TFlashSprite::MinVersion() const {
   std::uint8_t v = 3;
   for (const auto& o : timeline_) v = std::max(v, o->MinVersion());
   if (initActions_) v = std::max({v, std::uint8_t{6}, initActions_->MinVersion()});
+  if (HasStreamSound && streamSound_) {
+    TSWFSoundStreamHead2 head;
+    head.StreamSoundCompression = streamSound_->OutputFormat();
+    v = std::max({v, streamSound_->MinVersion(), head.MinVersion()});
+  }
+  for (const TFlashPlaceVideo* video : videos_) v = std::max(v, video->MinVersion());
   return v;
 }
 
 void TFlashSprite::SetSWFVersion(std::uint8_t version) {
   version_ = version;
   for (auto& o : timeline_) o->SetSWFVersion(version);
+  if (streamSound_) streamSound_->SetSWFVersion(version);
+  for (TFlashPlaceVideo* video : videos_) video->SetSWFVersion(version);
 }
 
 TBasedSWFObject& TFlashSprite::AddTag(std::unique_ptr<TBasedSWFObject> object) {
@@ -130,6 +167,41 @@ TSWFObject& TFlashSprite::RemoveObject(std::uint16_t depth, const TFlashIDObject
   return static_cast<TSWFObject&>(AddTag(std::move(tag)));
 }
 
+TFlashSound& TFlashSprite::StreamSound() {
+  if (!streamSound_) {
+    streamSound_ = std::make_unique<TFlashSound>(Owner());
+    streamSound_->Loop = true;
+  }
+  return *streamSound_;
+}
+
+TFlashSound& TFlashSprite::LoadStreamSound(const std::string& fileName) {
+  StreamSound().LoadFromFile(fileName);
+  HasStreamSound = true;
+  return *streamSound_;
+}
+
+TFlashPlaceVideo& TFlashSprite::PlaceVideo(TFlashVideo& video, std::uint16_t depth) {
+  if (!Owner()) throw std::logic_error("a sprite places videos only as part of a movie");
+  if (video.FrameCount() == 0)
+    throw std::logic_error("video " + std::to_string(video.GetCharacterId()) + " has no frames to place");
+  auto placement = std::make_unique<TFlashPlaceVideo>(Owner(), &video, depth);
+  placement->StartFrame = frameCount_;
+  placement->Sprite = this;
+  auto& placed = static_cast<TFlashPlaceVideo&>(Owner()->AddPlacedVideo(std::move(placement)));
+  videos_.push_back(&placed);
+  Owner()->MoveAhead(video, *this);
+  maxDepth_ = std::max(maxDepth_, depth);
+  return placed;
+}
+
+void TFlashSprite::ClearTimeline() {
+  timeline_.clear();
+  frameActions_.reset();
+  FrameLabel.clear();
+  frameCount_ = 0;
+}
+
 TSWFActionList& TFlashSprite::FrameActions() {
   if (!frameActions_) frameActions_ = std::make_unique<TSWFDoAction>();
   return frameActions_->Actions();
@@ -154,16 +226,49 @@ void TFlashSprite::ShowFrame(std::uint16_t count) {
 
 void TFlashSprite::WriteToStream(TBitsEngine& be) {
   if (frameCount_ == 0) ShowFrame(1);
-  TMemoryStream body;
+  const bool sound = HasStreamSound && streamSound_;
+  // A timeline plays one stream sound: players keep one head and one block per frame.
+  int streams = sound ? 1 : 0;
+  for (const TFlashPlaceVideo* video : videos_) streams += video->StreamsSound() ? 1 : 0;
+  if (streams > 1)
+    throw std::logic_error("sprite " + std::to_string(GetCharacterId()) + " has " + std::to_string(streams) +
+                           " stream sounds (its own and videos with sound); it can play one");
+  TMemoryStream body, videoFrames;
   {
     TBitsEngine sub(body);
     sub.WriteWord(GetCharacterId());
     sub.WriteWord(frameCount_);
-    for (auto& o : timeline_) o->WriteToStream(sub);
+    if (sound) {
+      streamSound_->SetSWFVersion(version_);
+      TSWFSoundStreamHead2 head;
+      streamSound_->MakeStreamHead(head, Owner() ? Owner()->FrameRate() : 12 * 256);
+      head.WriteToStream(sub);
+    }
+    std::uint32_t frame = 0;
+    for (auto& o : timeline_) {
+      if (IsTag(*o, 1)) {
+        // The videos' placements and sound go into this timeline; their frame data ahead of the
+        // sprite, where every parser expects it (players file it by stream and frame number).
+        sub.FlushLastByte(true);
+        for (TFlashPlaceVideo* video : videos_) {
+          TMemoryStream content;
+          {
+            TBitsEngine out(content);
+            video->WriteFrame(out, static_cast<std::uint16_t>(std::min<std::uint32_t>(frame, 0xFFFF)));
+            out.FlushLastByte(true);
+          }
+          SplitVideoFrames(content, body, videoFrames);
+        }
+        if (sound && frame >= streamSound_->StartFrame) streamSound_->WriteStreamBlock(sub);
+        ++frame;
+      }
+      o->WriteToStream(sub);
+    }
     if (timeline_.empty() || !IsTag(*timeline_.back(), 0)) TSWFEnd().WriteToStream(sub);
     sub.FlushLastByte(true);
   }
   be.FlushLastByte(true);
+  if (videoFrames.Size() > 0) be.Stream().Write(videoFrames.Data(), static_cast<std::size_t>(videoFrames.Size()));
   body.SetPosition(0);
   WriteTag(be.Stream(), 39, body, body.Size());
   if (initActions_) {

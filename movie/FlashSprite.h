@@ -22,15 +22,20 @@
 namespace glint {
 
 class TFlashPlaceObject;
+class TFlashPlaceVideo;
+class TFlashSound;
+class TFlashVideo;
 
 class TFlashSprite : public TFlashVisualObject {
  public:
   explicit TFlashSprite(TFlashMovie* owner = nullptr);
   ~TFlashSprite() override;
 
-  // The visual fields, the timeline (deep copies) and the scripts.
+  // The visual fields, the timeline (deep copies), the scripts, the stream sound and copies of the
+  // video placements (given to the movie's placed videos, which own them).
   void Assign(const TBasedSWFObject& source) override;
-  // The largest version of the timeline's objects, at least 3; 6 with an initialisation script.
+  // The largest version of the timeline's objects, at least 3; 6 with an initialisation script;
+  // what the stream sound and the videos need.
   std::uint8_t MinVersion() const override;
   // A sprite without frames gets one first. Then DefineSprite and, with an initialisation
   // script, DoInitAction.
@@ -61,6 +66,24 @@ class TFlashSprite : public TFlashVisualObject {
   TSWFActionList& InitActions();
   bool HasInitActions() const { return initActions_ != nullptr; }
 
+  // Empties the timeline (frame count 0, no pending label or script); the initialisation script
+  // stays.
+  void ClearTimeline();
+
+  // ---- sound and video
+  // The sprite's stream sound, made on first use (load a file into it); written only while
+  // HasStreamSound is set: its head at the start of the sprite, a block before every ShowFrame from
+  // its StartFrame on. LoadStreamSound loads a file and sets HasStreamSound.
+  TFlashSound& StreamSound();
+  TFlashSound& LoadStreamSound(const std::string& fileName);
+  bool HasStreamSound = false;
+  // Shows the video at the depth in this sprite from its current frame on, one video frame per
+  // sprite frame. The placement belongs to the movie's placed videos; the sprite writes its
+  // placements and sound into its own timeline, and the video frames just ahead of itself. Throws
+  // std::logic_error for a video without frames or a sprite without a movie.
+  TFlashPlaceVideo& PlaceVideo(TFlashVideo& video, std::uint16_t depth);
+  const std::vector<TFlashPlaceVideo*>& VideoPlacements() const { return videos_; }
+
   std::uint16_t FrameCount() const { return frameCount_; }
   void SetFrameCount(std::uint16_t n) { frameCount_ = n; }
   std::uint16_t MaxDepth() const { return maxDepth_; }
@@ -70,6 +93,8 @@ class TFlashSprite : public TFlashVisualObject {
   std::vector<std::unique_ptr<TBasedSWFObject>> timeline_;
   std::unique_ptr<TSWFDoAction> frameActions_;
   std::unique_ptr<TSWFActionList> initActions_;
+  std::unique_ptr<TFlashSound> streamSound_;
+  std::vector<TFlashPlaceVideo*> videos_;  // owned by the movie's placed videos
   std::uint16_t frameCount_ = 0;
   std::uint16_t maxDepth_ = 0;
   std::uint8_t version_ = 8;

@@ -1,6 +1,5 @@
 // Images, sounds, video, fonts, texts, buttons and metafiles of a movie description.
 #include <algorithm>
-#include <cctype>
 
 #include "movie/FlashCanvas.h"
 #include "movie/FlashSound.h"
@@ -33,22 +32,33 @@ std::uint8_t TextAlign(const TXMLNode& node) {
 
 // "Up, Over, Down, HitTest" in any order and letter case.
 std::uint8_t ButtonStates(const TXMLNode& node) {
-  std::string text = RequiredAttribute(node, "State");
   std::uint8_t states = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string word = text.substr(start, comma - start);
-    word.erase(std::remove_if(word.begin(), word.end(), [](unsigned char c) { return std::isspace(c); }), word.end());
+  for (const std::string& word : SplitDescriptionList(RequiredAttribute(node, "State"))) {
     if (SameText(word, "Up")) states |= kButtonUp;
     else if (SameText(word, "Over")) states |= kButtonOver;
     else if (SameText(word, "Down")) states |= kButtonDown;
     else if (SameText(word, "HitTest")) states |= kButtonHitTest;
     else XMLFail(node, "unknown state \"" + word + "\" in \"State\" (Up, Over, Down, HitTest)");
-    start = comma + 1;
   }
+  if (!states) XMLFail(node, "\"State\" names no state (Up, Over, Down, HitTest)");
   return states;
+}
+
+// The transitions of "Event", joined by commas: "OverDownToOverUp, OutDownToIdle".
+std::uint16_t ButtonConditions(const TXMLNode& node) {
+  static const std::pair<const char*, std::uint16_t> kNames[] = {
+      {"IdleToOverUp", kCondIdleToOverUp},         {"OverUpToIdle", kCondOverUpToIdle},
+      {"OverUpToOverDown", kCondOverUpToOverDown}, {"OverDownToOverUp", kCondOverDownToOverUp},
+      {"OutDownToOverDown", kCondOutDownToOverDown}, {"OverDownToOutDown", kCondOverDownToOutDown},
+      {"OutDownToIdle", kCondOutDownToIdle},       {"IdleToOverDown", kCondIdleToOverDown},
+      {"OverDownToIdle", kCondOverDownToIdle}};
+  std::uint16_t conditions = 0;
+  for (const std::string& word : SplitDescriptionList(AttributeOrDefault(node, "Event", ""))) {
+    auto it = std::find_if(std::begin(kNames), std::end(kNames), [&](const auto& n) { return SameText(word, n.first); });
+    if (it == std::end(kNames)) XMLFail(node, "unknown button event \"" + word + "\" in \"Event\"");
+    conditions |= it->second;
+  }
+  return conditions;
 }
 
 }  // namespace
@@ -224,8 +234,9 @@ void TMovieDescriptionReader::ReadButton(const TXMLNode& node) {
         hasRecord = true;
         return;
       }
-      // Scripts: source with "on (...)" handlers, or (plain buttons) an action list run on release.
-      Attributes(c, {"CodeType", "FileType", "File"});
+      // Scripts: source with "on (...)" handlers; action lists for the transitions in "Event" (or
+      // the key in "KeyCode"), or, for a plain button, run on release.
+      Attributes(c, {"CodeType", "FileType", "File", "Event", "KeyCode"});
       if (SameText(AttributeOrDefault(c, "CodeType", AttributeOrDefault(c, "FileType", "AC")), "AS")) {
         if (!options_.CompileHandlers) XMLFail(c, "ActionScript source needs a compiler, which this reader was not given");
         std::string file;
@@ -234,9 +245,18 @@ void TMovieDescriptionReader::ReadButton(const TXMLNode& node) {
           if (!button.Advanced()) XMLFail(c, "event handlers need an advanced button (Advance=\"True\")");
           CopyActionList(actions, button.AddCondAction(static_cast<std::uint16_t>(events), key));
         });
+      } else if (button.Advanced()) {
+        const std::uint16_t conditions = ButtonConditions(c);
+        const auto key = static_cast<std::uint8_t>(FindXMLInt(c, "KeyCode", 0, 127).value_or(0));
+        if (!conditions && !key) XMLFail(c, "an advanced button's script names its events in \"Event\" or a key in \"KeyCode\"");
+        const std::string kind = AttributeOrDefault(c, "CodeType", "AC"), file = AttributeOrDefault(c, "FileType", "AC");
+        if (!SameText(kind, "AC")) XMLFail(c, "unknown \"CodeType\" \"" + kind + "\" (AC or AS)");
+        if (!SameText(file, "AC") && !SameText(file, "XML") && !SameText(file, "bytecode"))
+          XMLFail(c, "unknown \"FileType\" \"" + file + "\" (AC, XML, AS or bytecode)");
+        ReadActionListXML(c, button.AddCondAction(conditions, key), movie_.XMLSettings());
       } else {
-        if (button.Advanced())
-          XMLFail(c, "an advanced button takes its scripts as source (CodeType=\"AS\"); action lists belong to plain buttons");
+        if (c.HasAttribute("Event") || c.HasAttribute("KeyCode"))
+          XMLFail(c, "a plain button runs its script on release; events need an advanced button (Advance=\"True\")");
         ReadActions(c, button.Actions());
       }
     });

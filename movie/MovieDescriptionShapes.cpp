@@ -118,14 +118,10 @@ void TMovieDescriptionReader::ReadShapeFill(const TXMLNode& c, TFlashShape& shap
     }
     if (auto ext = c.FindAttribute("Ext")) {
       std::vector<std::uint8_t> pattern;
-      std::size_t start = 0;
-      while (start <= ext->size()) {
-        std::size_t comma = ext->find(',', start);
-        if (comma == std::string::npos) comma = ext->size();
-        auto v = XMLTextToInt(std::string_view(*ext).substr(start, comma - start));
+      for (const std::string& item : SplitDescriptionList(*ext)) {
+        auto v = XMLTextToInt(item);
         if (!v || *v < 0 || *v > 255) XMLFail(c, "\"Ext\" is a comma-separated list of dash and gap lengths 0..255");
         pattern.push_back(static_cast<std::uint8_t>(*v));
-        start = comma + 1;
       }
       shape.GetLineDash().Assign(std::move(pattern));
     }

@@ -4,6 +4,7 @@
 // (a record read without object, a tag nested in a sprite) are read into their class to find them.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "swf/read/SWFStreams.h"
 #include "swf/tags/SWFObject.h"
@@ -169,6 +170,14 @@ void TIdWalker::Walk(std::uint16_t code) {
     case Code(TTagCode::DefineMorphShape2): MorphShape(true); break;
     case Code(TTagCode::DefineButton): Button(false); break;
     case Code(TTagCode::DefineButton2): Button(true); break;
+    case Code(TTagCode::DefineEditText): {  // its ID, bounds, flags, then the font when it has one
+      Def();
+      be_.ReadRect();
+      const std::uint8_t flags = Byte();
+      Skip(1);
+      if (flags & 0x01) Ref();
+      break;
+    }
     case Code(TTagCode::DefineButtonSound):  // the button and its four state sounds
       Ref();
       for (int i = 0; i < 4; ++i)
@@ -206,6 +215,11 @@ std::unique_ptr<TSWFObject> ReadModelled(std::uint16_t code, const std::uint8_t*
     object->ReadFromStream(be);
     std::vector<std::uint8_t> again = EncodeTagBody(*object);
     if (again.size() == size && std::equal(again.begin(), again.end(), body)) return object;
+    // Its only ID is its own, in front (a font, a shape without bitmap fills): the walker finds it.
+    std::vector<TCharacterIdSlot> slots;
+    object->CharacterIds(slots);
+    if (slots.size() == 1 && slots[0].IsDefinition && TagTraits(code).IdAt == TIdAt::Front) return nullptr;
+    if (code == TTagCode::DefineEditText) return nullptr;  // the walker knows its font
     if (why) *why = "its class would write it differently";
   } catch (const std::bad_alloc&) {
     throw;
@@ -322,11 +336,16 @@ int TSWFStreamReader::RenumberCharacters(int firstId) {
   // Pass 1: definitions get the new IDs in file order.
   std::unordered_map<std::uint16_t, std::uint16_t> newIds;  // old ID -> new ID of its first definition
   std::vector<std::pair<TUnit*, TPlace>> definitions;
+  std::unordered_set<std::uint16_t> keptIds;  // definitions OnRenumber leaves as they are
   for (TUnit& u : units) {
     if (TSWFObject* object = u.rec->SWFObject(); object && OnRenumber) {
       bool include = true;
       OnRenumber(*this, *object, include);
-      if (!include) continue;
+      if (!include) {
+        for (const auto& [place, isDefinition] : u.ids)
+          if (isDefinition) keptIds.insert(place.Get());
+        continue;
+      }
     }
     for (const auto& [place, isDefinition] : u.ids)
       if (isDefinition) definitions.emplace_back(&u, place);
@@ -342,7 +361,7 @@ int TSWFStreamReader::RenumberCharacters(int firstId) {
     if (!place.field) u->bytesChanged = true;
     ++next;
   }
-  if (definitions.empty()) return firstId;
+  if (definitions.empty() && !RenumberDangling) return firstId;
 
   // Pass 2: references, at the top level and inside sprites.
   auto patchRefs = [&](const std::vector<std::pair<TPlace, bool>>& places) {
@@ -350,7 +369,13 @@ int TSWFStreamReader::RenumberCharacters(int firstId) {
     for (const auto& [place, isDefinition] : places) {
       if (isDefinition) continue;
       auto it = newIds.find(place.Get());
-      if (it == newIds.end()) continue;
+      if (it == newIds.end()) {
+        if (!RenumberDangling || keptIds.count(place.Get())) continue;
+        if (next > 0xFFFF)
+          throw ESWFRangeError("character IDs from " + std::to_string(firstId) +
+                               " do not fit 16 bits with the references to undefined characters");
+        it = newIds.emplace(place.Get(), static_cast<std::uint16_t>(next++)).first;
+      }
       place.Set(it->second);
       changed = true;
     }

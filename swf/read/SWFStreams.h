@@ -87,8 +87,11 @@ class TSWFStreamReader : public TBasedSWFStream {
   // after the ToFrame-th ShowFrame.
   void MoveResource(int toFrame, int startFrom, int endFrom) override;
   // Gives every character definition a new ID from firstId on and updates the references to them
-  // (inside sprites too). Returns the next free ID.
+  // (inside sprites too). Returns the next free ID. References to characters the movie never
+  // defines are kept, unless RenumberDangling is set: then each such ID gets a new ID after the
+  // definitions' (counted in the result), so that it can meet no character where the movie goes.
   int RenumberCharacters(int firstId);
+  bool RenumberDangling = false;
   // Reads the "SWF" element below `node` (or `node` itself when it is that element): with readHeader
   // the header comes from its attributes and TagList starts empty; every tag element appends a
   // record with its object. An element that fails to read is skipped and reported in XMLErrors.

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "platform/Streams.h"
+#include "platform/XMLDocument.h"
+#include "swf/xml/XMLData.h"
+#include "swf/xml/XMLRecords.h"
 
 namespace glint {
 
@@ -407,6 +411,296 @@ void TSWFCSMTextSettings::ReadFromStream(TBitsEngine& be) {
   Thickness = be.ReadSingle();
   Sharpness = be.ReadSingle();
   be.Skip(be.BytesLeft());
+}
+
+// ---- XML form --------------------------------------------------------------------------------
+
+namespace {
+
+TShapeStyleFormat GlyphFormat() {
+  TShapeStyleFormat fmt;
+  fmt.HasAlpha = false;
+  fmt.ShapeVersion = 1;
+  return fmt;
+}
+
+// The tag body from a file of its own ("FileType" "bytecode").
+void ReadBodyFrom(TSWFObject& tag, std::vector<std::uint8_t> bytes) {
+  TMemoryStream in(std::move(bytes));
+  TBitsEngine be(in);
+  tag.BodySize = static_cast<std::uint32_t>(in.Size());
+  TReadLimitScope limit(be, in.Size());
+  tag.ReadFromStream(be);
+}
+
+// Where a font's glyph children are: the element itself, or the document element of the file it
+// names. A "bytecode" file holds the whole body, which is read at once (Glyphs is then null).
+struct TFontGlyphSource {
+  std::optional<TXMLExternalForm> External;
+  TXMLNode Glyphs;
+};
+
+TFontGlyphSource OpenGlyphSource(TSWFObject& tag, const TXMLNode& node, const TXMLReadWriteSettings& settings) {
+  TFontGlyphSource source;
+  try {
+    source.External = ReadExternalForm(node, settings);
+  } catch (const EXMLError& e) {
+    XMLFail(node, e.what());
+  }
+  if (!source.External) {
+    source.Glyphs = node;
+    return source;
+  }
+  if (!XMLChildElements(node).empty()) XMLFail(node, "glyphs are given both in a file and as elements");
+  if (source.External->ByteCode) {
+    ReadBodyFrom(tag, std::move(source.External->Bytes));
+    return source;
+  }
+  source.Glyphs = source.External->Root();
+  if (source.Glyphs.HasAttribute("File")) XMLFail(source.Glyphs, "a font file may not name another file");
+  return source;
+}
+
+// True when the glyphs went into a "bytecode" file, so that no glyph elements are to be written.
+bool WriteFontByteCode(TSWFObject& tag, TXMLNode& node, TXMLReadWriteSettings& settings, bool hasGlyphs) {
+  if (!hasGlyphs || !settings.IsExternal(TXMLFileKind::Font) || settings.DataFileType != 1) return false;
+  WriteExternalByteCode(node, settings, TXMLFileKind::Font, EncodeTagBody(tag));
+  return true;
+}
+
+void FinishFontXML(TXMLNode& node, TXMLReadWriteSettings& settings, bool hasGlyphs) {
+  if (hasGlyphs && settings.IsExternal(TXMLFileKind::Font)) WriteExternalXML(node, settings, TXMLFileKind::Font);
+}
+
+std::uint16_t ReadCodeXML(const TXMLNode& node, std::string_view name, bool wide) {
+  auto code = ReadXMLInt<std::uint16_t>(node, name);
+  if (!wide && code > 0xFF) XMLFail(node, "\"" + std::string(name) + "\" " + std::to_string(code) + " needs \"WideCodes\"");
+  return code;
+}
+
+// A signed 16-bit field that older documents hold as its unsigned bits: either form reads.
+std::int16_t ReadInt16OrBitsXML(const TXMLNode& node, std::string_view name) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadXMLInt(node, name, -32768, 65535)));
+}
+
+}  // namespace
+
+void TSWFDefineFont::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  node.SetAttributeInt("ID", FontId);
+  if (WriteFontByteCode(*this, node, settings, !GlyphShapes.empty())) return;
+  for (std::size_t i = 0; i < GlyphShapes.size(); ++i) {
+    TXMLNode glyph = node.AddChild("Glyph");
+    glyph.SetAttributeInt("Num", static_cast<std::int64_t>(i));
+    WriteShapeRecordsXML(glyph, GlyphShapes[i], GlyphFormat());
+  }
+  FinishFontXML(node, settings, !GlyphShapes.empty());
+}
+
+void TSWFDefineFont::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "File", "FileType"});
+  FontId = ReadXMLInt<std::uint16_t>(node, "ID");
+  GlyphShapes.clear();
+  TFontGlyphSource source = OpenGlyphSource(*this, node, settings);
+  if (!source.Glyphs) return;
+  for (const TXMLNode& glyph : XMLChildElements(source.Glyphs, {"Glyph"})) {
+    CheckXMLAttributes(glyph, {"Num"});
+    ReadShapeRecordsXML(glyph, GlyphShapes.emplace_back(), GlyphFormat());
+  }
+}
+
+void TSWFDefineFontInfo::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  const bool info2 = TagCode == TTagCode::DefineFontInfo2;
+  node.SetAttributeInt("ID", FontId);
+  WriteXMLString(node, "Name", FontName);
+  node.SetAttributeBool("SmallText", SmallText);
+  node.SetAttributeBool("ShiftJIS", ShiftJIS);
+  node.SetAttributeBool("ANSI", ANSI);
+  if (Italic || info2) node.SetAttributeBool("Italic", Italic);
+  if (Bold || info2) node.SetAttributeBool("Bold", Bold);
+  node.SetAttributeBool("WideCodes", WideCodes || info2);
+  if (info2) node.SetAttributeInt("LanguageCode", static_cast<const TSWFDefineFontInfo2*>(this)->LanguageCode);
+  for (std::size_t i = 0; i < CodeTable.size(); ++i) {
+    TXMLNode glyph = node.AddChild("Glyph");
+    glyph.SetAttributeInt("Num", static_cast<std::int64_t>(i));
+    glyph.SetAttributeInt("Code", CodeTable[i]);
+  }
+}
+
+void TSWFDefineFontInfo::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  const bool info2 = TagCode == TTagCode::DefineFontInfo2;
+  if (info2) CheckXMLAttributes(node, {"ID", "Name", "SmallText", "ShiftJIS", "ANSI", "Italic", "Bold", "WideCodes", "LanguageCode"});
+  else CheckXMLAttributes(node, {"ID", "Name", "SmallText", "ShiftJIS", "ANSI", "Italic", "Bold", "WideCodes"});
+  FontId = ReadXMLInt<std::uint16_t>(node, "ID");
+  FontName = ReadXMLString(node, "Name");
+  SmallText = ReadXMLBool(node, "SmallText");
+  ShiftJIS = ReadXMLBool(node, "ShiftJIS");
+  ANSI = ReadXMLBool(node, "ANSI");
+  Italic = ReadXMLBoolOr(node, "Italic", false);
+  Bold = ReadXMLBoolOr(node, "Bold", false);
+  WideCodes = ReadXMLBool(node, "WideCodes");
+  if (info2) {
+    if (!WideCodes) XMLFail(node, "a DefineFontInfo2 always has wide codes");
+    static_cast<TSWFDefineFontInfo2*>(this)->LanguageCode = ReadXMLInt<std::uint8_t>(node, "LanguageCode");
+  }
+  CodeTable.clear();
+  for (const TXMLNode& glyph : XMLChildElements(node, {"Glyph"})) {
+    CheckXMLAttributes(glyph, {"Num", "Code"});
+    XMLChildElements(glyph, {});
+    CodeTable.push_back(ReadCodeXML(glyph, "Code", WideCodes));
+  }
+}
+
+void TSWFDefineFont2::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  const std::size_t n = CodeTable.size();
+  node.SetAttributeInt("ID", FontId);
+  WriteXMLString(node, "Name", FontName);
+  node.SetAttributeInt("LanguageCode", LanguageCode);
+  node.SetAttributeBool("SmallText", SmallText);
+  node.SetAttributeBool("ShiftJIS", ShiftJIS);
+  node.SetAttributeBool("ANSI", ANSI);
+  node.SetAttributeBool("Italic", Italic);
+  node.SetAttributeBool("Bold", Bold);
+  node.SetAttributeBool("WideCodes", WideCodes);
+  if (HasLayout) {
+    node.SetAttributeInt("Ascent", Ascent);
+    node.SetAttributeInt("Descent", Descent);
+    node.SetAttributeInt("Leading", Leading);
+  }
+  if (WriteFontByteCode(*this, node, settings, n > 0)) return;
+  TSWFShapeRecordList empty;
+  for (std::size_t i = 0; i < n; ++i) {
+    TXMLNode glyph = node.AddChild("Glyph");
+    glyph.SetAttributeInt("Num", static_cast<std::int64_t>(i));
+    glyph.SetAttributeInt("Code", CodeTable[i]);
+    if (HasLayout) {
+      glyph.SetAttributeInt("Advance", i < AdvanceTable.size() ? AdvanceTable[i] : 0);
+      WriteXMLRect(glyph, i < BoundsTable.size() ? BoundsTable[i] : TSWFRect());
+    }
+    WriteShapeRecordsXML(glyph, i < GlyphShapes.size() ? GlyphShapes[i] : empty, GlyphFormat());
+  }
+  for (const auto& k : KerningTable) {
+    TXMLNode kerning = node.AddChild("Kerning");
+    kerning.SetAttributeInt("KerningCode1", k.KerningCode1);
+    kerning.SetAttributeInt("KerningCode2", k.KerningCode2);
+    kerning.SetAttributeInt("KerningAdjustment", k.KerningAdjustment);
+  }
+  FinishFontXML(node, settings, n > 0);
+}
+
+void TSWFDefineFont2::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "Name", "LanguageCode", "SmallText", "ShiftJIS", "ANSI", "Italic", "Bold", "WideCodes",
+                            "Ascent", "Descent", "Leading", "File", "FileType"});
+  FontId = ReadXMLInt<std::uint16_t>(node, "ID");
+  FontName = ReadXMLString(node, "Name");
+  LanguageCode = ReadXMLInt<std::uint8_t>(node, "LanguageCode");
+  SmallText = ReadXMLBool(node, "SmallText");
+  ShiftJIS = ReadXMLBool(node, "ShiftJIS");
+  ANSI = ReadXMLBool(node, "ANSI");
+  Italic = ReadXMLBool(node, "Italic");
+  Bold = ReadXMLBool(node, "Bold");
+  WideCodes = ReadXMLBool(node, "WideCodes");
+  // Layout is decided before any glyph: with it, every glyph has an advance and bounds.
+  HasLayout = node.HasAttribute("Ascent");
+  Ascent = Descent = Leading = 0;
+  if (HasLayout) {
+    Ascent = ReadXMLInt<std::int16_t>(node, "Ascent");
+    Descent = ReadXMLInt<std::int16_t>(node, "Descent");
+    Leading = ReadXMLInt<std::int16_t>(node, "Leading");
+  } else if (node.HasAttribute("Descent") || node.HasAttribute("Leading")) {
+    XMLFail(node, "\"Descent\" and \"Leading\" come with \"Ascent\"");
+  }
+  GlyphShapes.clear();
+  CodeTable.clear();
+  AdvanceTable.clear();
+  BoundsTable.clear();
+  KerningTable.clear();
+  TFontGlyphSource source = OpenGlyphSource(*this, node, settings);
+  if (!source.Glyphs) return;
+  bool kerning = false;
+  for (const TXMLNode& child : XMLChildElements(source.Glyphs, {"Glyph", "Kerning"})) {
+    if (child.Name() == "Kerning") {
+      CheckXMLAttributes(child, {"KerningCode1", "KerningCode2", "KerningAdjustment"});
+      XMLChildElements(child, {});
+      TSWFKerningRecord& k = KerningTable.emplace_back();
+      k.KerningCode1 = ReadCodeXML(child, "KerningCode1", WideCodes);
+      k.KerningCode2 = ReadCodeXML(child, "KerningCode2", WideCodes);
+      k.KerningAdjustment = ReadXMLInt<std::int16_t>(child, "KerningAdjustment");
+      kerning = true;
+      continue;
+    }
+    if (kerning) XMLFail(child, "glyphs come before the kerning records");
+    if (HasLayout) {
+      CheckXMLAttributes(child, {"Num", "Code", "Advance", "XMin", "YMin", "XMax", "YMax"});
+      AdvanceTable.push_back(ReadInt16OrBitsXML(child, "Advance"));
+      BoundsTable.push_back(ReadXMLRect(child));
+    } else {
+      CheckXMLAttributes(child, {"Num", "Code"});
+    }
+    CodeTable.push_back(ReadCodeXML(child, "Code", WideCodes));
+    ReadShapeRecordsXML(child, GlyphShapes.emplace_back(), GlyphFormat());
+  }
+  if (!HasLayout && !KerningTable.empty()) XMLFail(node, "kerning records need the layout (\"Ascent\")");
+}
+
+void TSWFDefineFontAlignZones::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", FontId);
+  node.SetAttributeInt("CSMTableHint", CSMTableHint & 3);
+  for (const auto& zone : ZoneTable) {
+    TXMLNode record = node.AddChild("ZoneRecord");
+    record.SetAttributeBool("MaskX", zone.MaskX);
+    record.SetAttributeBool("MaskY", zone.MaskY);
+    for (std::size_t i = 0; i < zone.ZoneData.size(); ++i) {
+      record.SetAttributeInt("Align" + std::to_string(i + 1), zone.ZoneData[i].Align);
+      record.SetAttributeInt("Range" + std::to_string(i + 1), zone.ZoneData[i].Range);
+    }
+  }
+}
+
+void TSWFDefineFontAlignZones::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "CSMTableHint"});
+  FontId = ReadXMLInt<std::uint16_t>(node, "ID");
+  CSMTableHint = static_cast<std::uint8_t>(ReadXMLInt(node, "CSMTableHint", 0, 3));
+  ZoneTable.clear();
+  for (const TXMLNode& child : XMLChildElements(node, {"ZoneRecord"})) {
+    XMLChildElements(child, {});
+    TSWFZoneRecord& zone = AddZoneRecord();
+    zone.MaskX = ReadXMLBool(child, "MaskX");
+    zone.MaskY = ReadXMLBool(child, "MaskY");
+    while (zone.ZoneData.size() < 255 && child.HasAttribute("Align" + std::to_string(zone.ZoneData.size() + 1))) {
+      const std::string n = std::to_string(zone.ZoneData.size() + 1);
+      TSWFZoneData& d = zone.AddZoneData();
+      d.Align = ReadXMLInt<std::uint16_t>(child, "Align" + n);
+      d.Range = ReadXMLInt<std::uint16_t>(child, "Range" + n);
+    }
+    // Every other attribute, a "Range" without its "Align" or a number beyond the pairs read, is an error.
+    for (pugi::xml_attribute a : child.Native().attributes()) {
+      std::string_view name = a.name();
+      if (name == "MaskX" || name == "MaskY") continue;
+      std::string_view digits = name.starts_with("Align") || name.starts_with("Range") ? name.substr(5) : "";
+      std::size_t k = 0;
+      for (char c : digits) k = c >= '0' && c <= '9' && k < 1000 ? k * 10 + static_cast<std::size_t>(c - '0') : 1000;
+      if (digits.empty() || digits[0] == '0' || k == 0 || k > zone.ZoneData.size())
+        XMLFail(child, "unknown attribute \"" + std::string(name) + "\"");
+    }
+  }
+}
+
+void TSWFCSMTextSettings::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", TextId);
+  node.SetAttributeInt("UseFlashType", UseFlashType & 3);
+  node.SetAttributeInt("GridFit", GridFit & 7);
+  WriteXMLSingle(node, "Thickness", Thickness);
+  WriteXMLSingle(node, "Sharpness", Sharpness);
+}
+
+void TSWFCSMTextSettings::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "UseFlashType", "GridFit", "Thickness", "Sharpness"});
+  XMLChildElements(node, {});
+  TextId = ReadXMLInt<std::uint16_t>(node, "ID");
+  UseFlashType = static_cast<std::uint8_t>(ReadXMLInt(node, "UseFlashType", 0, 3));
+  GridFit = static_cast<std::uint8_t>(ReadXMLInt(node, "GridFit", 0, 7));
+  Thickness = ReadXMLSingle(node, "Thickness");
+  Sharpness = ReadXMLSingle(node, "Sharpness");
 }
 
 }  // namespace glint

@@ -34,6 +34,10 @@ class TSWFDefineFont : public TSWFObject {
   }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  // "ID" and one "Glyph" per glyph holding its records; the glyphs go to a file of kind "font"
+  // when the settings say so.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::uint16_t FontId = 0;
   TSWFGlyphShapeList GlyphShapes;
@@ -55,6 +59,9 @@ class TSWFDefineFontInfo : public TSWFObject {
   void ReadFromStream(TBitsEngine& be) override;
   // Throws ESWFRangeError for a code above 255 without WideCodes.
   void WriteTagBody(TBitsEngine& be) override;
+  // "ID", "Name", the flags, one "Glyph" per code with its "Code".
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::uint16_t FontId = 0;
   std::string FontName;
@@ -98,6 +105,10 @@ class TSWFDefineFont2 : public TSWFDefineFont {
   // offsets; WideOffsets tells which was written. Throws ESWFRangeError for codes above 255 without
   // WideCodes and for more than 65535 glyphs.
   void WriteTagBody(TBitsEngine& be) override;
+  // The flags as stored (WideCodes included), the layout metrics when there is a layout, one
+  // "Glyph" per code (with its advance and bounds when there is a layout), then "Kerning" records.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::vector<std::uint16_t> CodeTable;
   std::vector<std::int16_t> AdvanceTable;
@@ -148,6 +159,9 @@ class TSWFDefineFontAlignZones : public TSWFObject {
   void ReadFromStream(TBitsEngine& be) override;
   // Throws ESWFRangeError for a zone record of more than 255 entries.
   void WriteTagBody(TBitsEngine& be) override;
+  // One "ZoneRecord" per record with "MaskX", "MaskY" and the pairs "Align1", "Range1", ...
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   TSWFZoneRecord& AddZoneRecord() { return ZoneTable.emplace_back(); }
 
   std::uint8_t CSMTableHint = 0;  // 0 thin, 1 medium, 2 thick
@@ -166,6 +180,8 @@ class TSWFCSMTextSettings : public TSWFObject {
   std::uint8_t MinVersion() const override { return 8; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   std::uint16_t TextId = 0;
   std::uint8_t UseFlashType = 0;  // 2 bits

@@ -1,4 +1,6 @@
 #include "swf/tags/MorphShapeTags.h"
+#include "swf/tags/ShapeRecordsXML.h"
+#include "swf/xml/XMLRecords.h"
 
 #include <string>
 #include <typeinfo>
@@ -365,6 +367,208 @@ void TSWFDefineMorphShape2::WriteExtraHeader(TBitsEngine& be) {
     else UsesScalingStrokes = true;
   }
   be.WriteByte(static_cast<std::uint8_t>(UsesNonScalingStrokes * 2 + UsesScalingStrokes));
+}
+
+// ---- XML form --------------------------------------------------------------------------------
+//
+// Fills and line styles hold both halves: "StartColor"/"EndColor", "StartMatrix"/"EndMatrix",
+// gradients as "Start" and "End" children (each its matrix and records), "StartWidth"/"EndWidth".
+// The start and end edges are the children of "StartShape" and "EndShape", whose attributes are
+// the bounds; DefineMorphShape2 keeps its edge bounds apart in "StartEdgeBounds" and
+// "EndEdgeBounds".
+
+namespace {
+
+TShapeStyleFormat MorphRecordFormat(bool extended) { return {true, static_cast<std::uint8_t>(extended ? 4 : 3)}; }
+
+void WriteMorphFillXML(TXMLNode& parent, TSWFFillStyle& start, TSWFFillStyle& end) {
+  const std::uint8_t type = start.FillStyleType;
+  const char* name = FillStyleXMLName(type);
+  if (!*name) throw ESWFRangeError("fill style type " + std::to_string(type) + " has no XML name");
+  TXMLNode node = parent.AddChild(name);
+  if (type == 0x00) {
+    WriteFillColorXML(node, "StartColor", static_cast<TSWFColorFill&>(start).Color, true);
+    WriteFillColorXML(node, "EndColor", static_cast<TSWFColorFill&>(end).Color, true);
+  } else if (IsGradient(type)) {
+    auto& s = static_cast<TSWFGradientFill&>(start);
+    WriteGradientModesXML(node, s, type == 0x13);  // the pair's modes are the start's
+    for (TSWFGradientFill* half : {&s, &static_cast<TSWFGradientFill&>(end)}) {
+      TXMLNode child = node.AddChild(half == &s ? "Start" : "End");
+      if (type == 0x13) WriteFocalPointXML(child, static_cast<TSWFFocalGradientFill&>(*half));
+      WriteXMLMatrix(child, half->Matrix);
+      WriteGradientRecordsXML(child, *half);
+    }
+  } else if (IsBitmap(type)) {
+    node.SetAttributeInt("ID", static_cast<TSWFImageFill&>(start).BitmapId);
+    WriteXMLMatrix(node, static_cast<TSWFImageFill&>(start).Matrix, "StartMatrix");
+    WriteXMLMatrix(node, static_cast<TSWFImageFill&>(end).Matrix, "EndMatrix");
+  }
+}
+
+// Reads both halves into fills of the type the element's name gives (the caller made them).
+void ReadMorphFillXML(const TXMLNode& node, TSWFFillStyle& start, TSWFFillStyle& end) {
+  const std::uint8_t type = start.FillStyleType;
+  if (type == 0x00) {
+    CheckXMLAttributes(node, {"StartColor", "EndColor"});
+    XMLChildElements(node, {});
+    ReadFillColorXML(node, "StartColor", static_cast<TSWFColorFill&>(start).Color, true);
+    ReadFillColorXML(node, "EndColor", static_cast<TSWFColorFill&>(end).Color, true);
+  } else if (IsGradient(type)) {
+    CheckXMLAttributes(node, {"SpreadMode", "InterpolationMode"});
+    XMLChildElements(node, {"Start", "End"});
+    auto& s = static_cast<TSWFGradientFill&>(start);
+    auto& e = static_cast<TSWFGradientFill&>(end);
+    ReadGradientModesXML(node, s, type == 0x13);
+    e.SpreadMode = s.SpreadMode;
+    e.InterpolationMode = s.InterpolationMode;
+    for (TSWFGradientFill* half : {&s, &e}) {
+      TXMLNode child = node.FirstChild(half == &s ? "Start" : "End");
+      if (!child) XMLFail(node, "a morph gradient has a \"Start\" and an \"End\" child");
+      if (type == 0x13) {
+        CheckXMLAttributes(child, {"FocalPoint"});
+        ReadFocalPointXML(child, static_cast<TSWFFocalGradientFill&>(*half));
+      } else {
+        CheckXMLAttributes(child, {});
+      }
+      half->Matrix = ReadXMLMatrix(child);
+      ReadGradientRecordsXML(child, *half);
+    }
+    if (s.GradientCount() != e.GradientCount())
+      XMLFail(node, "the start and the end of a morph gradient hold the same number of records (" +
+                        std::to_string(s.GradientCount()) + " and " + std::to_string(e.GradientCount()) + " here)");
+  } else if (IsBitmap(type)) {
+    CheckXMLAttributes(node, {"ID"});
+    XMLChildElements(node, {"StartMatrix", "EndMatrix"});
+    auto& s = static_cast<TSWFImageFill&>(start);
+    auto& e = static_cast<TSWFImageFill&>(end);
+    s.BitmapId = e.BitmapId = ReadXMLInt<std::uint16_t>(node, "ID");
+    s.Matrix = ReadXMLMatrix(node, "StartMatrix");
+    e.Matrix = ReadXMLMatrix(node, "EndMatrix");
+  }
+}
+
+std::uint8_t MorphFillType(const TXMLNode& node) {
+  int type = FillStyleTypeFromXMLName(node.Name());
+  if (type < 0) XMLFail(node, "unknown fill style");
+  return static_cast<std::uint8_t>(type);
+}
+
+void WriteMorphLineXML(TXMLNode& parent, TSWFMorphLineStyle& line, bool extended) {
+  TXMLNode node = parent.AddChild(extended ? "Style2" : "Style");
+  WriteXMLCoord(node, "StartWidth", line.Start.Width);
+  WriteXMLCoord(node, "EndWidth", line.End.Width);
+  if (extended) {
+    WriteLineStyle2FlagsXML(node, line.Start);
+    if (line.Start.HasFillFlag) {
+      if (!line.Start.FillStyle() || !line.End.FillStyle()) throw ESWFRangeError("morph line style marked as filled has no fill");
+      WriteMorphFillXML(node, *line.Start.FillStyle(), *line.End.FillStyle());
+      return;
+    }
+  }
+  WriteFillColorXML(node, "StartColor", line.Start.Color, true);
+  WriteFillColorXML(node, "EndColor", line.End.Color, true);
+}
+
+std::unique_ptr<TSWFMorphLineStyle> ReadMorphLineXML(const TXMLNode& node, bool extended) {
+  const char* expected = extended ? "Style2" : "Style";
+  if (node.Name() != expected) XMLFail(node, std::string("this morph shape's line styles are \"") + expected + "\" elements");
+  auto line = std::make_unique<TSWFMorphLineStyle>();
+  if (extended) {
+    CheckXMLAttributes(node, {"StartWidth", "EndWidth", "HasFillFlag", "StartCapStyle", "EndCapStyle", "CapStyle",
+                              "JoinStyle", "NoClose", "NoHScaleFlag", "NoVScaleFlag", "PixelHintingFlag",
+                              "MiterLimitFactor", "StartColor", "EndColor"});
+  } else {
+    CheckXMLAttributes(node, {"StartWidth", "EndWidth", "StartColor", "EndColor"});
+  }
+  line->Start.Width = ReadLineWidthXML(node, "StartWidth");
+  line->End.Width = ReadLineWidthXML(node, "EndWidth");
+  std::vector<TXMLNode> children = XMLChildElements(node);
+  if (extended) ReadLineStyle2FlagsXML(node, line->Start);
+  if (line->Start.HasFillFlag) {
+    if (children.size() != 1) XMLFail(node, "a filled line style holds exactly one fill element");
+    if (node.HasAttribute("StartColor") || node.HasAttribute("EndColor")) XMLFail(node, "a filled line style has no colours");
+    line->SetFill(MorphFillType(children[0]));
+    ReadMorphFillXML(children[0], *line->Start.FillStyle(), *line->End.FillStyle());
+    return line;
+  }
+  if (!children.empty()) XMLFail(children[0], "a fill needs \"HasFillFlag\" on its line style");
+  ReadFillColorXML(node, "StartColor", line->Start.Color, true);
+  ReadFillColorXML(node, "EndColor", line->End.Color, true);
+  return line;
+}
+
+TSWFRect ReadRectChildXML(const TXMLNode& node, std::string_view name) {
+  TXMLNode child = node.FirstChild(name);
+  if (!child) XMLFail(node, "\"" + std::string(name) + "\" is missing");
+  CheckXMLAttributes(child, {"XMin", "YMin", "XMax", "YMax"});
+  XMLChildElements(child, {});
+  return ReadXMLRect(child);
+}
+
+}  // namespace
+
+void TSWFDefineMorphShape::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  const bool extended = IsExtended();
+  node.SetAttributeInt("ID", CharacterId);
+  if (auto* shape2 = dynamic_cast<TSWFDefineMorphShape2*>(this)) {
+    TXMLNode start = node.AddChild("StartEdgeBounds");
+    WriteXMLRect(start, shape2->StartEdgeBounds);
+    TXMLNode end = node.AddChild("EndEdgeBounds");
+    WriteXMLRect(end, shape2->EndEdgeBounds);
+  }
+  if (!MorphFillStyles.empty()) {
+    TXMLNode fills = node.AddChild("FillStyles");
+    for (auto& f : MorphFillStyles) WriteMorphFillXML(fills, *f->Start, *f->End);
+  }
+  if (!MorphLineStyles.empty()) {
+    TXMLNode lines = node.AddChild("LineStyles");
+    for (auto& l : MorphLineStyles) WriteMorphLineXML(lines, *l, extended);
+  }
+  TXMLNode start = node.AddChild("StartShape");
+  WriteXMLRect(start, StartBounds);
+  WriteShapeRecordsXML(start, StartEdges, MorphRecordFormat(extended));
+  TXMLNode end = node.AddChild("EndShape");
+  WriteXMLRect(end, EndBounds);
+  if (EndEdgesBitsByte != 0) end.SetAttributeInt("IndexBits", EndEdgesBitsByte);  // as the file had it
+  WriteShapeRecordsXML(end, EndEdges, MorphRecordFormat(extended));
+}
+
+void TSWFDefineMorphShape::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  const bool extended = IsExtended();
+  CheckXMLAttributes(node, {"ID"});
+  if (extended) XMLChildElements(node, {"StartEdgeBounds", "EndEdgeBounds", "FillStyles", "LineStyles", "StartShape", "EndShape"});
+  else XMLChildElements(node, {"FillStyles", "LineStyles", "StartShape", "EndShape"});
+  CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  if (auto* shape2 = dynamic_cast<TSWFDefineMorphShape2*>(this)) {
+    shape2->StartEdgeBounds = ReadRectChildXML(node, "StartEdgeBounds");
+    shape2->EndEdgeBounds = ReadRectChildXML(node, "EndEdgeBounds");
+  }
+  MorphFillStyles.clear();
+  if (TXMLNode fills = node.FirstChild("FillStyles")) {
+    CheckXMLAttributes(fills, {});
+    for (const TXMLNode& child : XMLChildElements(fills)) {
+      auto f = std::make_unique<TSWFMorphFillStyle>(MorphFillType(child));
+      ReadMorphFillXML(child, *f->Start, *f->End);
+      MorphFillStyles.push_back(std::move(f));
+    }
+  }
+  MorphLineStyles.clear();
+  if (TXMLNode lines = node.FirstChild("LineStyles")) {
+    CheckXMLAttributes(lines, {});
+    for (const TXMLNode& child : XMLChildElements(lines)) MorphLineStyles.push_back(ReadMorphLineXML(child, extended));
+  }
+  TXMLNode start = node.FirstChild("StartShape");
+  TXMLNode end = node.FirstChild("EndShape");
+  if (!start || !end) XMLFail(node, "a morph shape needs its \"StartShape\" and \"EndShape\"");
+  CheckXMLAttributes(start, {"XMin", "YMin", "XMax", "YMax"});
+  StartBounds = ReadXMLRect(start);
+  StartEdges.clear();
+  ReadShapeRecordsXML(start, StartEdges, MorphRecordFormat(extended));
+  CheckXMLAttributes(end, {"XMin", "YMin", "XMax", "YMax", "IndexBits"});
+  EndBounds = ReadXMLRect(end);
+  EndEdgesBitsByte = ReadXMLIntOr<std::uint8_t>(end, "IndexBits", 0);
+  EndEdges.clear();
+  ReadShapeRecordsXML(end, EndEdges, MorphRecordFormat(extended));
 }
 
 }  // namespace glint

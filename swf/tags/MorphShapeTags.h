@@ -57,7 +57,9 @@ using TSWFMorphLineStyleList = std::vector<std::unique_ptr<TSWFMorphLineStyle>>;
 class TSWFDefineMorphShape : public TSWFObject {
  public:
   TSWFDefineMorphShape() : TSWFDefineMorphShape(46) {}
-  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  // XML: "ID", the children "FillStyles" and "LineStyles" (both halves of each style), and
+  // "StartShape" and "EndShape" holding the bounds and the edges; DefineMorphShape2 adds
+  // "StartEdgeBounds" and "EndEdgeBounds".
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 

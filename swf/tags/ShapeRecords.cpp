@@ -1,11 +1,14 @@
 #include "swf/tags/ShapeRecords.h"
+#include "swf/tags/ShapeRecordsXML.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "platform/XMLDocument.h"
 #include "swf/core/SWFErrors.h"
+#include "swf/xml/XMLRecords.h"
 
 namespace glint {
 
@@ -643,6 +646,352 @@ void CopyShapeRecords(const TSWFShapeRecordList& source, TSWFShapeRecordList& ta
   target.clear();
   target.reserve(source.size());
   for (const auto& r : source) target.push_back(CloneShapeRecord(*r));
+}
+
+// ---- XML form --------------------------------------------------------------------------------
+
+namespace {
+
+struct TFillName {
+  std::uint8_t Code;
+  const char* Name;
+};
+constexpr TFillName kFillNames[] = {{0x00, "Solid"},         {0x10, "LinearGradient"},     {0x12, "RadialGradient"},
+                                    {0x13, "FocalGradient"}, {0x40, "TileBitmap"},         {0x41, "ClipBitmap"},
+                                    {0x42, "NonSmoothTileBitmap"}, {0x43, "NonSmoothClipBitmap"}};
+
+const char* RecordName(std::uint8_t type) {
+  switch (type) {
+    case kEndShapeRecord: return "End";
+    case kStyleChangeRecord: return "MoveTo";
+    case kStraightEdgeRecord: return "Line";
+    default: return "Curve";
+  }
+}
+
+}  // namespace
+
+void WriteFillColorXML(TXMLNode& node, std::string_view name, const TSWFRGBA& color, bool alpha) {
+  if (alpha) WriteXMLRGBA(node, name, color.GetRGBA());
+  else WriteXMLRGB(node, name, color.GetRGBRec());
+}
+
+void ReadFillColorXML(const TXMLNode& node, std::string_view name, TSWFRGBA& color, bool alpha) {
+  RequiredAttribute(node, name);
+  color.SetHasAlpha(alpha);
+  if (alpha) color.SetRGBA(ReadXMLRGBA(node, name));
+  else color.SetRGBRec(ReadXMLRGB(node, name));
+}
+
+std::uint16_t ReadLineWidthXML(const TXMLNode& node, std::string_view name) {
+  std::int32_t width = ReadXMLCoord(node, name);
+  if (width < 0 || width > 0xFFFF) XMLFail(node, "\"" + std::string(name) + "\" is outside 0..65535 twips");
+  return static_cast<std::uint16_t>(width);
+}
+
+void WriteGradientModesXML(TXMLNode& node, const TSWFBaseGradientFill& fill, bool always) {
+  if (always || fill.InterpolationMode != 0) node.SetAttributeInt("InterpolationMode", fill.InterpolationMode & 3);
+  if (always || fill.SpreadMode != 0) node.SetAttributeInt("SpreadMode", fill.SpreadMode & 3);
+}
+
+void ReadGradientModesXML(const TXMLNode& node, TSWFBaseGradientFill& fill, bool required) {
+  if (required) {
+    fill.InterpolationMode = static_cast<std::uint8_t>(ReadXMLInt(node, "InterpolationMode", 0, 3));
+    fill.SpreadMode = static_cast<std::uint8_t>(ReadXMLInt(node, "SpreadMode", 0, 3));
+  } else {
+    fill.InterpolationMode = static_cast<std::uint8_t>(FindXMLInt(node, "InterpolationMode", 0, 3).value_or(0));
+    fill.SpreadMode = static_cast<std::uint8_t>(FindXMLInt(node, "SpreadMode", 0, 3).value_or(0));
+  }
+}
+
+void WriteGradientRecordsXML(TXMLNode& node, TSWFBaseGradientFill& fill) {
+  for (int i = 1; i <= fill.GradientCount(); ++i) {
+    TXMLNode rec = node.AddChild("Gradient");
+    rec.SetAttributeInt("Ratio", fill.GradientRatio(i));
+    WriteFillColorXML(rec, "Color", fill.GradientColor(i), fill.HasAlpha);
+  }
+}
+
+void ReadGradientRecordsXML(const TXMLNode& node, TSWFBaseGradientFill& fill) {
+  std::vector<TXMLNode> records;
+  std::vector<TXMLNode> children = XMLChildElements(node, {"Matrix", "Gradient"});
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i].Name() == "Gradient") records.push_back(children[i]);
+    else if (i != 0) XMLFail(children[i], "the gradient's \"Matrix\" comes first");
+  }
+  if (records.empty() || records.size() > TSWFBaseGradientFill::kMaxGradients)
+    XMLFail(node, "a gradient holds 1 to 15 \"Gradient\" records, not " + std::to_string(records.size()));
+  fill.SetGradientCount(0);
+  for (const TXMLNode& rec : records) {
+    CheckXMLAttributes(rec, {"Ratio", "Color"});
+    XMLChildElements(rec, {});
+    fill.SetGradientCount(fill.GradientCount() + 1);
+    fill.GradientRatio(fill.GradientCount()) = ReadXMLInt<std::uint8_t>(rec, "Ratio");
+    ReadFillColorXML(rec, "Color", fill.GradientColor(fill.GradientCount()), fill.HasAlpha);
+  }
+}
+
+void WriteFocalPointXML(TXMLNode& node, const TSWFFocalGradientFill& fill) {
+  node.SetAttributeFloat("FocalPoint", fill.FocalPoint / 256.0);
+}
+
+void ReadFocalPointXML(const TXMLNode& node, TSWFFocalGradientFill& fill) {
+  double point = std::nearbyint(ReadXMLFloat(node, "FocalPoint") * 256.0);
+  if (point < -32768 || point > 32767) XMLFail(node, "\"FocalPoint\" is outside -128..128");
+  fill.FocalPoint = static_cast<std::int16_t>(point);
+}
+
+void WriteLineStyle2FlagsXML(TXMLNode& node, const TSWFLineStyle2& line) {
+  if (line.HasFillFlag) node.SetAttributeBool("HasFillFlag", true);
+  node.SetAttributeInt("StartCapStyle", line.StartCapStyle & 3);
+  node.SetAttributeInt("EndCapStyle", line.EndCapStyle & 3);
+  node.SetAttributeInt("JoinStyle", line.JoinStyle & 3);
+  node.SetAttributeBool("NoClose", line.NoClose);
+  node.SetAttributeBool("NoHScaleFlag", line.NoHScaleFlag);
+  node.SetAttributeBool("NoVScaleFlag", line.NoVScaleFlag);
+  node.SetAttributeBool("PixelHintingFlag", line.PixelHintingFlag);
+  if (line.JoinStyle == 2) WriteXMLSingle(node, "MiterLimitFactor", line.MiterLimitFactor);
+}
+
+void ReadLineStyle2FlagsXML(const TXMLNode& node, TSWFLineStyle2& line) {
+  line.HasFillFlag = ReadXMLBoolOr(node, "HasFillFlag", false);
+  if (auto cap = FindXMLInt(node, "CapStyle", 0, 3)) {
+    line.StartCapStyle = line.EndCapStyle = static_cast<std::uint8_t>(*cap);
+  } else {
+    line.StartCapStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "StartCapStyle", 0, 3));
+    line.EndCapStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "EndCapStyle", 0, 3));
+  }
+  line.JoinStyle = static_cast<std::uint8_t>(ReadXMLInt(node, "JoinStyle", 0, 3));
+  line.NoClose = ReadXMLBool(node, "NoClose");
+  line.NoHScaleFlag = ReadXMLBool(node, "NoHScaleFlag");
+  line.NoVScaleFlag = ReadXMLBool(node, "NoVScaleFlag");
+  line.PixelHintingFlag = ReadXMLBool(node, "PixelHintingFlag");
+  if (line.JoinStyle == 2) line.MiterLimitFactor = ReadXMLSingle(node, "MiterLimitFactor");
+}
+
+const char* FillStyleXMLName(std::uint8_t typeCode) {
+  for (const auto& f : kFillNames)
+    if (f.Code == typeCode) return f.Name;
+  return "";
+}
+
+int FillStyleTypeFromXMLName(std::string_view name) {
+  for (const auto& f : kFillNames)
+    if (SameText(name, f.Name)) return f.Code;
+  return -1;
+}
+
+void WriteFillStyleXML(TXMLNode& parent, TSWFFillStyle& fill) {
+  const char* name = FillStyleXMLName(fill.FillStyleType);
+  if (!*name) throw ESWFRangeError("fill style type " + std::to_string(fill.FillStyleType) + " has no XML name");
+  TXMLNode node = parent.AddChild(name);
+  if (auto* solid = dynamic_cast<TSWFColorFill*>(&fill)) {
+    WriteFillColorXML(node, "Color", solid->Color, fill.HasAlpha);
+  } else if (auto* image = dynamic_cast<TSWFImageFill*>(&fill)) {
+    node.SetAttributeInt("ID", image->BitmapId);
+    WriteXMLMatrix(node, image->Matrix);
+  } else if (auto* gradient = dynamic_cast<TSWFGradientFill*>(&fill)) {
+    auto* focal = dynamic_cast<TSWFFocalGradientFill*>(&fill);
+    if (focal) WriteFocalPointXML(node, *focal);
+    WriteGradientModesXML(node, *gradient, focal != nullptr);
+    WriteXMLMatrix(node, gradient->Matrix);
+    WriteGradientRecordsXML(node, *gradient);
+  }
+}
+
+std::unique_ptr<TSWFFillStyle> ReadFillStyleXML(const TXMLNode& node, bool hasAlpha) {
+  int type = FillStyleTypeFromXMLName(node.Name());
+  if (type < 0) XMLFail(node, "unknown fill style");
+  std::unique_ptr<TSWFFillStyle> fill = CreateFillStyle(static_cast<std::uint8_t>(type));
+  fill->FillStyleType = static_cast<std::uint8_t>(type);
+  fill->HasAlpha = hasAlpha;
+  if (auto* solid = dynamic_cast<TSWFColorFill*>(fill.get())) {
+    CheckXMLAttributes(node, {"Color"});
+    XMLChildElements(node, {});
+    ReadFillColorXML(node, "Color", solid->Color, hasAlpha);
+  } else if (auto* image = dynamic_cast<TSWFImageFill*>(fill.get())) {
+    CheckXMLAttributes(node, {"ID"});
+    XMLChildElements(node, {"Matrix"});
+    image->BitmapId = ReadXMLInt<std::uint16_t>(node, "ID");
+    image->Matrix = ReadXMLMatrix(node);
+  } else if (auto* gradient = dynamic_cast<TSWFGradientFill*>(fill.get())) {
+    auto* focal = dynamic_cast<TSWFFocalGradientFill*>(fill.get());
+    if (focal) {
+      CheckXMLAttributes(node, {"FocalPoint", "InterpolationMode", "SpreadMode"});
+      ReadFocalPointXML(node, *focal);
+    } else {
+      CheckXMLAttributes(node, {"InterpolationMode", "SpreadMode"});
+    }
+    ReadGradientModesXML(node, *gradient, focal != nullptr);
+    gradient->Matrix = ReadXMLMatrix(node);
+    ReadGradientRecordsXML(node, *gradient);
+  }
+  return fill;
+}
+
+void WriteLineStyleXML(TXMLNode& parent, TSWFLineStyle& line, const TShapeStyleFormat& fmt) {
+  auto* line2 = dynamic_cast<TSWFLineStyle2*>(&line);
+  if (!fmt.LineStyle2()) {
+    TXMLNode node = parent.AddChild("Style");
+    WriteXMLCoord(node, "Width", line.Width);
+    WriteFillColorXML(node, "Color", line.Color, fmt.HasAlpha);
+    return;
+  }
+  TSWFLineStyle2 wide;  // a plain style in a LINESTYLE2 shape is stored with the defaults
+  if (!line2) {
+    wide.Width = line.Width;
+    wide.Color.SetRGBA(line.Color.GetRGBA());
+    line2 = &wide;
+  }
+  TXMLNode node = parent.AddChild("Style2");
+  WriteXMLCoord(node, "Width", line2->Width);
+  WriteLineStyle2FlagsXML(node, *line2);
+  if (line2->HasFillFlag) {
+    if (!line2->FillStyle()) throw ESWFRangeError("line style marked as filled has no fill");
+    WriteFillStyleXML(node, *line2->FillStyle());
+  } else {
+    WriteXMLRGBA(node, "Color", line2->Color.GetRGBA());
+  }
+}
+
+std::unique_ptr<TSWFLineStyle> ReadLineStyleXML(const TXMLNode& node, const TShapeStyleFormat& fmt) {
+  const char* expected = fmt.LineStyle2() ? "Style2" : "Style";
+  if (node.Name() != expected)
+    XMLFail(node, std::string("this shape's line styles are \"") + expected + "\" elements");
+  if (!fmt.LineStyle2()) {
+    CheckXMLAttributes(node, {"Width", "Color"});
+    XMLChildElements(node, {});
+    auto line = std::make_unique<TSWFLineStyle>();
+    line->Width = ReadLineWidthXML(node, "Width");
+    ReadFillColorXML(node, "Color", line->Color, fmt.HasAlpha);
+    return line;
+  }
+  CheckXMLAttributes(node, {"Width", "HasFillFlag", "StartCapStyle", "EndCapStyle", "CapStyle", "JoinStyle", "NoClose",
+                            "NoHScaleFlag", "NoVScaleFlag", "PixelHintingFlag", "MiterLimitFactor", "Color"});
+  auto line = std::make_unique<TSWFLineStyle2>();
+  line->Width = ReadLineWidthXML(node, "Width");
+  ReadLineStyle2FlagsXML(node, *line);
+  std::vector<TXMLNode> children = XMLChildElements(node);
+  if (line->HasFillFlag) {
+    if (children.size() != 1) XMLFail(node, "a filled line style holds exactly one fill element");
+    if (node.HasAttribute("Color")) XMLFail(node, "a filled line style has no \"Color\"");
+    int type = FillStyleTypeFromXMLName(children[0].Name());
+    if (type < 0) XMLFail(children[0], "unknown fill style");
+    std::unique_ptr<TSWFFillStyle> fill = ReadFillStyleXML(children[0], true);
+    line->GetFillStyle(type)->Assign(*fill);
+  } else {
+    if (!children.empty()) XMLFail(children[0], "a fill needs \"HasFillFlag\" on its line style");
+    ReadFillColorXML(node, "Color", line->Color, true);
+  }
+  return line;
+}
+
+void WriteStyleArraysXML(TXMLNode& parent, TSWFFillStyleList& fills, TSWFLineStyleList& lines,
+                         const TShapeStyleFormat& fmt, std::string_view fillsName, std::string_view linesName,
+                         bool always) {
+  if (always || !fills.empty()) {
+    TXMLNode node = parent.AddChild(fillsName);
+    for (auto& f : fills) {
+      f->HasAlpha = fmt.HasAlpha;
+      WriteFillStyleXML(node, *f);
+    }
+  }
+  if (always || !lines.empty()) {
+    TXMLNode node = parent.AddChild(linesName);
+    for (auto& l : lines) WriteLineStyleXML(node, *l, fmt);
+  }
+}
+
+void ReadStyleArraysXML(const TXMLNode& parent, TSWFFillStyleList& fills, TSWFLineStyleList& lines,
+                        const TShapeStyleFormat& fmt, std::string_view fillsName, std::string_view linesName) {
+  fills.clear();
+  lines.clear();
+  if (TXMLNode node = parent.FirstChild(fillsName)) {
+    CheckXMLAttributes(node, {});
+    for (const TXMLNode& child : XMLChildElements(node)) fills.push_back(ReadFillStyleXML(child, fmt.HasAlpha));
+  }
+  if (TXMLNode node = parent.FirstChild(linesName)) {
+    CheckXMLAttributes(node, {});
+    for (const TXMLNode& child : XMLChildElements(node)) lines.push_back(ReadLineStyleXML(child, fmt));
+  }
+}
+
+void WriteShapeRecordsXML(TXMLNode& parent, TSWFShapeRecordList& records, const TShapeStyleFormat& fmt) {
+  for (auto& record : records) {
+    TXMLNode node = parent.AddChild(RecordName(record->ShapeRecType));
+    switch (record->ShapeRecType) {
+      case kEndShapeRecord: break;
+      case kStyleChangeRecord: {
+        auto& r = static_cast<TSWFStyleChangeRecord&>(*record);
+        if (r.StateLineStyle) node.SetAttributeInt("Line", r.Line);
+        if (r.StateFillStyle0) node.SetAttributeInt("Fill0", r.Fill0);
+        if (r.StateFillStyle1) node.SetAttributeInt("Fill1", r.Fill1);
+        if (r.StateMoveTo) {
+          WriteXMLCoord(node, "X", r.X);
+          WriteXMLCoord(node, "Y", r.Y);
+        }
+        // Both lists, even empty: new styles also reset the index widths of the records after it.
+        if (r.StateNewStyles) WriteStyleArraysXML(node, r.NewFillStyles(), r.NewLineStyles(), fmt, "NewFillStyles", "NewLineStyles", true);
+        break;
+      }
+      case kStraightEdgeRecord: {
+        auto& r = static_cast<TSWFStraightEdgeRecord&>(*record);
+        WriteXMLCoord(node, "X", r.X);
+        WriteXMLCoord(node, "Y", r.Y);
+        break;
+      }
+      default: {
+        auto& r = static_cast<TSWFCurvedEdgeRecord&>(*record);
+        WriteXMLCoord(node, "ControlX", r.ControlX);
+        WriteXMLCoord(node, "ControlY", r.ControlY);
+        WriteXMLCoord(node, "AnchorX", r.AnchorX);
+        WriteXMLCoord(node, "AnchorY", r.AnchorY);
+        break;
+      }
+    }
+  }
+}
+
+void ReadShapeRecordsXML(const TXMLNode& parent, TSWFShapeRecordList& records, const TShapeStyleFormat& fmt) {
+  std::vector<TXMLNode> children = XMLChildElements(parent);
+  for (const TXMLNode& node : children) {
+    std::string name = node.Name();
+    if (SameText(name, "End")) {
+      CheckXMLAttributes(node, {});
+      XMLChildElements(node, {});
+      records.push_back(std::make_unique<TSWFEndShapeRecord>());
+    } else if (SameText(name, "MoveTo")) {
+      CheckXMLAttributes(node, {"Line", "Fill0", "Fill1", "X", "Y"});
+      XMLChildElements(node, {"NewFillStyles", "NewLineStyles"});
+      auto r = std::make_unique<TSWFStyleChangeRecord>();
+      if (auto v = FindXMLInt(node, "Line", 0, 65535)) r->SetLine(static_cast<std::uint16_t>(*v));
+      if (auto v = FindXMLInt(node, "Fill0", 0, 65535)) r->SetFill0(static_cast<std::uint16_t>(*v));
+      if (auto v = FindXMLInt(node, "Fill1", 0, 65535)) r->SetFill1(static_cast<std::uint16_t>(*v));
+      if (node.HasAttribute("X") || node.HasAttribute("Y")) {
+        std::int32_t x = ReadXMLCoord(node, "X");
+        r->SetMoveTo(x, ReadXMLCoord(node, "Y"));
+      }
+      if (node.FirstChild("NewFillStyles") || node.FirstChild("NewLineStyles"))
+        ReadStyleArraysXML(node, r->NewFillStyles(), r->NewLineStyles(), fmt, "NewFillStyles", "NewLineStyles");
+      r->HasAlpha = fmt.HasAlpha;
+      records.push_back(std::move(r));
+    } else if (SameText(name, "Line")) {
+      CheckXMLAttributes(node, {"X", "Y"});
+      XMLChildElements(node, {});
+      std::int32_t x = ReadXMLCoord(node, "X");
+      records.push_back(std::make_unique<TSWFStraightEdgeRecord>(x, ReadXMLCoord(node, "Y")));
+    } else if (SameText(name, "Curve")) {
+      CheckXMLAttributes(node, {"ControlX", "ControlY", "AnchorX", "AnchorY"});
+      XMLChildElements(node, {});
+      std::int32_t cx = ReadXMLCoord(node, "ControlX"), cy = ReadXMLCoord(node, "ControlY");
+      std::int32_t ax = ReadXMLCoord(node, "AnchorX");
+      records.push_back(std::make_unique<TSWFCurvedEdgeRecord>(cx, cy, ax, ReadXMLCoord(node, "AnchorY")));
+    } else {
+      XMLFail(node, "unknown shape record");
+    }
+  }
+  if (records.empty() || records.back()->ShapeRecType != kEndShapeRecord)
+    records.push_back(std::make_unique<TSWFEndShapeRecord>());
 }
 
 }  // namespace glint

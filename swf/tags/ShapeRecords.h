@@ -5,12 +5,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "swf/core/BitsEngine.h"
 #include "swf/core/SWFRecords.h"
 
 namespace glint {
+
+class TXMLNode;
 
 // How styles and records are encoded: alpha colours (DefineShape3 and later), the 0xFF escape of
 // extended style counts (DefineShape2 and later) and LINESTYLE2 (DefineShape4).
@@ -308,5 +311,38 @@ std::vector<std::array<std::int32_t, 2>> SplitLineDelta(std::int64_t dx, std::in
 // cannot be represented.
 std::vector<std::array<std::int32_t, 4>> SplitCurveDelta(std::int64_t cx, std::int64_t cy, std::int64_t ax,
                                                          std::int64_t ay);
+
+// ---- XML form --------------------------------------------------------------------------------
+//
+// A fill is an element named by its type ("Solid", "LinearGradient", "RadialGradient",
+// "FocalGradient", "TileBitmap", "ClipBitmap", "NonSmoothTileBitmap", "NonSmoothClipBitmap"); a line
+// style is "Style" (LINESTYLE) or "Style2" (LINESTYLE2), whichever the format stores; the records
+// are "MoveTo", "Line", "Curve" and "End". Coordinates and widths are scaled by XMLCoordFactor.
+// Names that are not in these lists, and a line style element the format does not store, are
+// errors naming the element.
+
+// The element name of a fill type code; "" for an unknown code.
+const char* FillStyleXMLName(std::uint8_t typeCode);
+// The type code of an element name (any letter case), or -1.
+int FillStyleTypeFromXMLName(std::string_view name);
+// Appends the fill's element. Colours are RGBA when the fill's HasAlpha is on, RGB otherwise.
+void WriteFillStyleXML(TXMLNode& parent, TSWFFillStyle& fill);
+// The fill an element describes, with HasAlpha as given. Gradients hold 1 to 15 records.
+std::unique_ptr<TSWFFillStyle> ReadFillStyleXML(const TXMLNode& node, bool hasAlpha);
+// Appends the style's element in the format's layout ("Style2" when the format stores LINESTYLE2).
+void WriteLineStyleXML(TXMLNode& parent, TSWFLineStyle& line, const TShapeStyleFormat& fmt);
+std::unique_ptr<TSWFLineStyle> ReadLineStyleXML(const TXMLNode& node, const TShapeStyleFormat& fmt);
+// The two style lists as children `fillsName` and `linesName` (each only when not empty, unless
+// `always`); reading takes each child when present.
+void WriteStyleArraysXML(TXMLNode& parent, TSWFFillStyleList& fills, TSWFLineStyleList& lines,
+                         const TShapeStyleFormat& fmt, std::string_view fillsName, std::string_view linesName,
+                         bool always = false);
+void ReadStyleArraysXML(const TXMLNode& parent, TSWFFillStyleList& fills, TSWFLineStyleList& lines,
+                        const TShapeStyleFormat& fmt, std::string_view fillsName, std::string_view linesName);
+// One child element of `parent` per record, in order.
+void WriteShapeRecordsXML(TXMLNode& parent, TSWFShapeRecordList& records, const TShapeStyleFormat& fmt);
+// Appends a record per child element of `parent` (every child must be a record); an end record is
+// appended when the last child is not "End".
+void ReadShapeRecordsXML(const TXMLNode& parent, TSWFShapeRecordList& records, const TShapeStyleFormat& fmt);
 
 }  // namespace glint

@@ -2,6 +2,9 @@
 
 #include <typeinfo>
 
+#include "platform/XMLDocument.h"
+#include "swf/xml/XMLRecords.h"
+
 namespace glint {
 
 std::uint8_t TSWFDefineShape::MinVersion() const {
@@ -102,6 +105,40 @@ void TSWFDefineShape::ReadFromStream(TBitsEngine& be) {
   if (BodySize > 0 && be.Position() < end) be.Skip(end - be.Position());
 }
 
+void TSWFDefineShape::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  TShapeStyleFormat fmt = StyleFormat();
+  node.SetAttributeInt("ID", CharacterId);
+  WriteXMLRect(node, ShapeBounds);
+  WriteExtraXML(node);
+  WriteStyleArraysXML(node, FillStyles, LineStyles, fmt, "FillStyles", "LineStyles");
+  if (!Edges.empty()) {
+    TXMLNode edges = node.AddChild("Edges");
+    WriteShapeRecordsXML(edges, Edges, fmt);
+  }
+}
+
+void TSWFDefineShape::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  const bool four = TagCode == 83;
+  if (four) {
+    CheckXMLAttributes(node, {"ID", "XMin", "YMin", "XMax", "YMax", "UsesNonScalingStrokes", "UsesScalingStrokes"});
+    XMLChildElements(node, {"EdgeBounds", "FillStyles", "LineStyles", "Edges"});
+  } else {
+    CheckXMLAttributes(node, {"ID", "XMin", "YMin", "XMax", "YMax"});
+    XMLChildElements(node, {"FillStyles", "LineStyles", "Edges"});
+  }
+  TShapeStyleFormat fmt = StyleFormat();
+  HasAlpha = fmt.HasAlpha;
+  CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  ShapeBounds = ReadXMLRect(node);
+  ReadExtraXML(node);
+  ReadStyleArraysXML(node, FillStyles, LineStyles, fmt, "FillStyles", "LineStyles");
+  Edges.clear();
+  if (TXMLNode edges = node.FirstChild("Edges")) {
+    CheckXMLAttributes(edges, {});
+    ReadShapeRecordsXML(edges, Edges, fmt);
+  }
+}
+
 void TSWFDefineShape4::Assign(const TBasedSWFObject& source) {
   TSWFDefineShape::Assign(source);
   if (auto* s = dynamic_cast<const TSWFDefineShape4*>(&source)) {
@@ -120,6 +157,29 @@ void TSWFDefineShape4::ReadExtraHeader(TBitsEngine& be) {
 
 void TSWFDefineShape4::WriteExtraHeader(TBitsEngine& be) {
   be.WriteSWFRect(EdgeBounds.GetSWFRect());
+  UpdateStrokeFlags();
+  be.WriteByte(static_cast<std::uint8_t>(UsesNonScalingStrokes * 2 + UsesScalingStrokes));
+}
+
+void TSWFDefineShape4::WriteExtraXML(TXMLNode& node) {
+  UpdateStrokeFlags();
+  node.SetAttributeBool("UsesNonScalingStrokes", UsesNonScalingStrokes);
+  node.SetAttributeBool("UsesScalingStrokes", UsesScalingStrokes);
+  TXMLNode edgeBounds = node.AddChild("EdgeBounds");
+  WriteXMLRect(edgeBounds, EdgeBounds);
+}
+
+void TSWFDefineShape4::ReadExtraXML(const TXMLNode& node) {
+  UsesNonScalingStrokes = ReadXMLBool(node, "UsesNonScalingStrokes");
+  UsesScalingStrokes = ReadXMLBool(node, "UsesScalingStrokes");
+  TXMLNode edgeBounds = node.FirstChild("EdgeBounds");
+  if (!edgeBounds) XMLFail(node, "a DefineShape4 needs its \"EdgeBounds\"");
+  CheckXMLAttributes(edgeBounds, {"XMin", "YMin", "XMax", "YMax"});
+  XMLChildElements(edgeBounds, {});
+  EdgeBounds = ReadXMLRect(edgeBounds);
+}
+
+void TSWFDefineShape4::UpdateStrokeFlags() {
   UsesNonScalingStrokes = false;
   UsesScalingStrokes = false;
   for (const auto& l : LineStyles) {
@@ -127,7 +187,6 @@ void TSWFDefineShape4::WriteExtraHeader(TBitsEngine& be) {
     if (l2 && (l2->NoHScaleFlag || l2->NoVScaleFlag)) UsesNonScalingStrokes = true;
     else UsesScalingStrokes = true;
   }
-  be.WriteByte(static_cast<std::uint8_t>(UsesNonScalingStrokes * 2 + UsesScalingStrokes));
 }
 
 }  // namespace glint

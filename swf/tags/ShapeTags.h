@@ -18,6 +18,10 @@ class TSWFDefineShape : public TSWFObject {
   std::uint8_t MinVersion() const override;
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  // "ID", the bounds as rectangle attributes, then the children "FillStyles", "LineStyles" and
+  // "Edges", each when not empty (DefineShape4 adds its edge bounds and stroke flags).
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   // The record and style encoding of this tag, given by TagCode (HasAlpha only matters for codes
   // other than 2, 22, 32 and 83).
@@ -34,6 +38,8 @@ class TSWFDefineShape : public TSWFObject {
   TSWFDefineShape(std::uint16_t code, bool hasAlpha) : TSWFObject(code), HasAlpha(hasAlpha) {}
   virtual void ReadExtraHeader(TBitsEngine& /*be*/) {}
   virtual void WriteExtraHeader(TBitsEngine& /*be*/) {}
+  virtual void WriteExtraXML(TXMLNode& /*node*/) {}
+  virtual void ReadExtraXML(const TXMLNode& /*node*/) {}
 };
 
 class TSWFDefineShape2 : public TSWFDefineShape {
@@ -59,6 +65,13 @@ class TSWFDefineShape4 : public TSWFDefineShape {
  protected:
   void ReadExtraHeader(TBitsEngine& be) override;
   void WriteExtraHeader(TBitsEngine& be) override;
+  // A child "EdgeBounds" (rectangle attributes) and the two stroke flags.
+  void WriteExtraXML(TXMLNode& node) override;
+  void ReadExtraXML(const TXMLNode& node) override;
+
+ private:
+  // The stroke flags as the line styles give them.
+  void UpdateStrokeFlags();
 };
 
 }  // namespace glint

@@ -1,5 +1,9 @@
 #include "swf/tags/SoundTags.h"
 
+#include "platform/XMLDocument.h"
+#include "swf/xml/XMLData.h"
+#include "swf/xml/XMLRecords.h"
+
 namespace glint {
 
 std::uint8_t SoundFormatMinVersion(std::uint8_t format) {
@@ -208,6 +212,145 @@ void TSWFSoundStreamBlock::WriteTagBody(TBitsEngine& be) {
     be.WriteWord(static_cast<std::uint16_t>(SeekSamples));
   }
   WriteData(be);
+}
+
+// ---- XML form --------------------------------------------------------------------------------
+
+namespace {
+
+std::uint8_t ReadCodeXML(const TXMLNode& node, std::string_view name, int bits) {
+  return static_cast<std::uint8_t>(ReadXMLInt(node, name, 0, (1 << bits) - 1));
+}
+
+}  // namespace
+
+void WriteSoundInfoXML(TXMLNode& node, const TSWFStartSound& info) {
+  node.SetAttributeInt("ID", info.SoundId);
+  node.SetAttributeBool("SyncStop", info.SyncStop);
+  node.SetAttributeBool("SyncNoMultiple", info.SyncNoMultiple);
+  if (info.HasLoops) node.SetAttributeInt("LoopCount", info.LoopCount);
+  if (info.HasInPoint) node.SetAttributeInt("InPoint", info.InPoint);
+  if (info.HasOutPoint) node.SetAttributeInt("OutPoint", info.OutPoint);
+  for (const auto& e : info.Envelopes) {
+    TXMLNode point = node.AddChild("Envelope");
+    point.SetAttributeInt("Pos44", e.Pos44);
+    point.SetAttributeInt("LeftLevel", e.LeftLevel);
+    point.SetAttributeInt("RightLevel", e.RightLevel);
+  }
+}
+
+void ReadSoundInfoXML(const TXMLNode& node, TSWFStartSound& info) {
+  CheckXMLAttributes(node, {"ID", "SyncStop", "SyncNoMultiple", "LoopCount", "InPoint", "OutPoint"});
+  info.SoundId = ReadXMLInt<std::uint16_t>(node, "ID");
+  info.SyncStop = ReadXMLBool(node, "SyncStop");
+  info.SyncNoMultiple = ReadXMLBool(node, "SyncNoMultiple");
+  // Presence sets each flag, even for a value of 0, as a file may have it.
+  auto loops = FindXMLInt(node, "LoopCount", 0, 65535);
+  info.HasLoops = loops.has_value();
+  info.LoopCount = static_cast<std::uint16_t>(loops.value_or(0));
+  auto in = FindXMLInt(node, "InPoint", 0, 0xFFFFFFFF);
+  info.HasInPoint = in.has_value();
+  info.InPoint = static_cast<std::uint32_t>(in.value_or(0));
+  auto out = FindXMLInt(node, "OutPoint", 0, 0xFFFFFFFF);
+  info.HasOutPoint = out.has_value();
+  info.OutPoint = static_cast<std::uint32_t>(out.value_or(0));
+  info.Envelopes.clear();
+  std::vector<TXMLNode> points = XMLChildElements(node, {"Envelope"});
+  if (points.size() > 255) XMLFail(points[255], "a sound holds at most 255 envelope points");
+  for (const TXMLNode& point : points) {
+    CheckXMLAttributes(point, {"Pos44", "LeftLevel", "RightLevel"});
+    XMLChildElements(point, {});
+    info.AddEnvelope(ReadXMLInt<std::uint32_t>(point, "Pos44"), ReadXMLInt<std::uint16_t>(point, "LeftLevel"),
+                     ReadXMLInt<std::uint16_t>(point, "RightLevel"));
+  }
+  info.HasEnvelope = !info.Envelopes.empty();
+}
+
+void TSWFDefineSound::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  node.SetAttributeInt("ID", SoundId);
+  node.SetAttributeInt("SoundFormat", SoundFormat);
+  node.SetAttributeInt("SoundRate", SoundRate);
+  node.SetAttributeBool("SoundSize", SoundSize);
+  node.SetAttributeBool("SoundType", SoundType);
+  node.SetAttributeInt("SampleCount", SoundSampleCount);
+  if (SoundFormat == kSoundFormatMP3) node.SetAttributeInt("SeekSamples", SeekSamples);
+  WriteXMLData(node, settings, TXMLFileKind::Sound, Data);
+}
+
+void TSWFDefineSound::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "SoundFormat", "SoundRate", "SoundSize", "SoundType", "SampleCount", "SeekSamples", "File"});
+  SoundId = ReadXMLInt<std::uint16_t>(node, "ID");
+  SoundFormat = ReadCodeXML(node, "SoundFormat", 4);
+  SoundRate = ReadCodeXML(node, "SoundRate", 2);
+  SoundSize = ReadXMLBool(node, "SoundSize");
+  SoundType = ReadXMLBool(node, "SoundType");
+  SoundSampleCount = ReadXMLInt<std::uint32_t>(node, "SampleCount");
+  SeekSamples = 0;
+  if (SoundFormat == kSoundFormatMP3) SeekSamples = ReadXMLInt<std::uint16_t>(node, "SeekSamples");
+  else if (node.HasAttribute("SeekSamples")) XMLFail(node, "\"SeekSamples\" is stored for MP3 sounds only");
+  Data = ReadXMLData(node, settings);
+}
+
+void TSWFStartSound::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) { WriteSoundInfoXML(node, *this); }
+void TSWFStartSound::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) { ReadSoundInfoXML(node, *this); }
+
+void TSWFSoundStreamHead::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  TXMLNode playback = node.AddChild("Playback");
+  playback.SetAttributeInt("SoundRate", PlaybackSoundRate);
+  playback.SetAttributeBool("SoundSize", PlaybackSoundSize);
+  playback.SetAttributeBool("SoundType", PlaybackSoundType);
+  TXMLNode stream = node.AddChild("Stream");
+  stream.SetAttributeInt("SoundCompression", StreamSoundCompression);
+  stream.SetAttributeInt("SoundRate", StreamSoundRate);
+  stream.SetAttributeBool("SoundSize", StreamSoundSize);
+  stream.SetAttributeBool("SoundType", StreamSoundType);
+  stream.SetAttributeInt("SampleCount", StreamSoundSampleCount);
+  if (StreamSoundCompression == kSoundFormatMP3) stream.SetAttributeInt("LatencySeek", LatencySeek);
+}
+
+void TSWFSoundStreamHead::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {});
+  XMLChildElements(node, {"Playback", "Stream"});
+  TXMLNode playback = node.FirstChild("Playback");
+  TXMLNode stream = node.FirstChild("Stream");
+  if (!playback || !stream) XMLFail(node, "a stream head has a \"Playback\" and a \"Stream\" child");
+  CheckXMLAttributes(playback, {"SoundRate", "SoundSize", "SoundType"});
+  XMLChildElements(playback, {});
+  PlaybackSoundRate = ReadCodeXML(playback, "SoundRate", 2);
+  PlaybackSoundSize = ReadXMLBool(playback, "SoundSize");
+  PlaybackSoundType = ReadXMLBool(playback, "SoundType");
+  CheckXMLAttributes(stream, {"SoundCompression", "SoundRate", "SoundSize", "SoundType", "SampleCount", "LatencySeek"});
+  XMLChildElements(stream, {});
+  StreamSoundCompression = ReadCodeXML(stream, "SoundCompression", 4);
+  StreamSoundRate = ReadCodeXML(stream, "SoundRate", 2);
+  StreamSoundSize = ReadXMLBool(stream, "SoundSize");
+  StreamSoundType = ReadXMLBool(stream, "SoundType");
+  StreamSoundSampleCount = ReadXMLInt<std::uint16_t>(stream, "SampleCount");
+  LatencySeek = 0;
+  if (StreamSoundCompression == kSoundFormatMP3) LatencySeek = ReadXMLInt<std::int16_t>(stream, "LatencySeek");
+  else if (stream.HasAttribute("LatencySeek")) XMLFail(stream, "\"LatencySeek\" is stored for MP3 streams only");
+}
+
+void TSWFSoundStreamBlock::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  if (StreamSoundCompression == kSoundFormatMP3) {
+    node.SetAttributeInt("SampleCount", SampleCount);
+    node.SetAttributeInt("SeekSamples", SeekSamples);
+  }
+  WriteXMLData(node, settings, TXMLFileKind::Sound, Data);
+}
+
+void TSWFSoundStreamBlock::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"SampleCount", "SeekSamples", "File"});
+  // The two words are in the body only for MP3 blocks: giving them makes the block one.
+  StreamSoundCompression = 0;
+  SampleCount = 0;
+  SeekSamples = 0;
+  if (node.HasAttribute("SampleCount") || node.HasAttribute("SeekSamples")) {
+    StreamSoundCompression = kSoundFormatMP3;
+    SampleCount = ReadXMLInt<std::uint16_t>(node, "SampleCount");
+    SeekSamples = ReadXMLInt<std::int16_t>(node, "SeekSamples");
+  }
+  Data = ReadXMLData(node, settings);
 }
 
 }  // namespace glint

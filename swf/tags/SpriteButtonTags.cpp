@@ -9,7 +9,11 @@
 #include "swf/core/SWFStream.h"
 #include "swf/tags/ActionTags.h"
 #include "swf/tags/DisplayListTags.h"
+#include "swf/tags/SoundTags.h"
 #include "swf/tags/TagTable.h"
+#include "swf/xml/SWFDocumentXML.h"
+#include "swf/xml/XMLData.h"
+#include "swf/xml/XMLRecords.h"
 
 namespace glint {
 
@@ -496,6 +500,250 @@ void TSWFDefineSprite::WriteTagBody(TBitsEngine& be) {
     out.Write(body.data(), body.size());
   }
   if (ControlTags.empty() || ControlTags.back()->TagCode != kEndCode) WriteTagHeader(out, kEndCode, 0, false);
+}
+
+// ---- XML form --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kStateNames[] = {"Up", "Over", "Down", "HitTest"};  // bit order
+constexpr const char* kConditionNames[] = {"IdleToOverUp",      "OverUpToIdle",      "OverUpToOverDown",
+                                           "OverDownToOverUp",  "OutDownToOverDown", "OverDownToOutDown",
+                                           "OutDownToIdle",     "IdleToOverDown",    "OverDownToIdle"};
+// The element of each DefineButtonSound transition, in the order of Sounds.
+constexpr const char* kSoundTransitionNames[] = {"OverUpToIdle", "IdleToOverUp", "OverUpToOverDown", "OverDownToOverUp"};
+
+template <std::size_t N>
+std::string JoinNames(std::uint32_t bits, const char* const (&names)[N]) {
+  std::string text;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!(bits & (1u << i))) continue;
+    if (!text.empty()) text += ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// Names separated by commas, ignoring blanks and letter case. An unknown name is an error, and so
+// is an empty set unless `emptyAllowed`.
+template <std::size_t N>
+std::uint32_t ReadNames(const TXMLNode& node, const char* attribute, const char* const (&names)[N], const char* what,
+                        bool emptyAllowed = false) {
+  std::string text = RequiredAttribute(node, attribute);
+  std::uint32_t bits = 0;
+  std::size_t start = 0;
+  bool blank = text.find_first_not_of(" \t") == std::string::npos;
+  while (!blank && start <= text.size()) {
+    std::size_t comma = std::min(text.find(',', start), text.size());
+    std::string word;
+    for (std::size_t i = start; i < comma; ++i)
+      if (text[i] != ' ' && text[i] != '\t') word += text[i];
+    auto it = std::find_if(std::begin(names), std::end(names), [&](const char* n) { return SameText(word, n); });
+    if (it == std::end(names)) XMLFail(node, "unknown " + std::string(what) + " \"" + word + "\" in \"" + attribute + "\"");
+    bits |= 1u << (it - std::begin(names));
+    start = comma + 1;
+  }
+  if (bits == 0 && !emptyAllowed) XMLFail(node, "no " + std::string(what) + " in \"" + attribute + "\"");
+  return bits;
+}
+
+void WriteButtonRecordXML(TXMLNode& parent, TSWFButtonRecord& r, bool advanced) {
+  TXMLNode node = parent.AddChild("ButtonRecord");
+  node.SetAttributeInt("ID", r.CharacterId);
+  node.SetAttributeInt("Depth", r.Depth);
+  node.SetAttribute("State", JoinNames(r.States & 15u, kStateNames));
+  if (advanced && r.HasBlendMode) node.SetAttributeInt("BlendMode", r.BlendMode);
+  WriteXMLMatrix(node, r.Matrix);
+  if (!advanced) return;
+  if (const TSWFColorTransform* cx = r.FindColorTransform()) {
+    TSWFColorTransformRec rec = cx->GetRec();
+    rec.HasAlpha = true;  // stored with alpha terms, whatever the object says
+    TSWFColorTransform stored;
+    stored.SetRec(rec);
+    WriteXMLColorTransform(node, stored);
+  }
+  if (const TSWFFilterList* filters = r.FindFilters(); filters && !filters->Empty()) {
+    TXMLNode list = node.AddChild("Filters");
+    WriteFilterListXML(list, *filters);
+  }
+}
+
+void ReadButtonRecordXML(const TXMLNode& node, TSWFButtonRecord& r, bool advanced) {
+  if (advanced) {
+    CheckXMLAttributes(node, {"ID", "Depth", "State", "BlendMode"});
+    XMLChildElements(node, {"Matrix", "ColorTransform", "Filters"});
+  } else {
+    CheckXMLAttributes(node, {"ID", "Depth", "State"});
+    XMLChildElements(node, {"Matrix"});
+  }
+  r.CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  r.Depth = ReadXMLInt<std::uint16_t>(node, "Depth");
+  // A record shown in no state would read as the end of the records.
+  r.States = static_cast<std::uint8_t>(ReadNames(node, "State", kStateNames, "state"));
+  r.Matrix = ReadXMLMatrix(node);
+  if (!advanced) return;
+  if (auto mode = FindXMLInt(node, "BlendMode", 0, 255)) r.SetBlendMode(static_cast<std::uint8_t>(*mode));
+  if (node.FirstChild("ColorTransform")) {
+    TSWFColorTransform t = ReadXMLColorTransform(node);
+    if (!t.HasAlpha()) XMLFail(node.FirstChild("ColorTransform"), "a button record's colour transform always has alpha");
+    r.ColorTransform().Assign(t);
+  }
+  if (TXMLNode filters = node.FirstChild("Filters")) ReadFilterListXML(filters, r.Filters());
+}
+
+}  // namespace
+
+void TSWFBasedButton::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  const bool advanced = TagCode == Code(TTagCode::DefineButton2);
+  node.SetAttributeInt("ID", ButtonId);
+  if (advanced && static_cast<TSWFDefineButton2*>(this)->TrackAsMenu) node.SetAttributeBool("TrackAsMenu", true);
+  for (auto& r : ButtonRecords) WriteButtonRecordXML(node, *r, advanced);
+  if (!advanced) {
+    TSWFActionList& actions = static_cast<TSWFDefineButton*>(this)->Actions;
+    if (actions.Empty()) return;
+    TXMLNode list = node.AddChild("EventActions");
+    WriteActionListXML(list, actions, settings);
+    return;
+  }
+  auto& conditions = static_cast<TSWFDefineButton2*>(this)->CondActions;
+  if (conditions.empty()) return;
+  TXMLNode list = node.AddChild("EventActions");
+  for (auto& c : conditions) {
+    TXMLNode child = list.AddChild("Actions");
+    child.SetAttribute("Event", JoinNames(c->Conditions, kConditionNames));
+    if (c->KeyCode != 0) child.SetAttributeInt("KeyCode", c->KeyCode);
+    WriteActionListXML(child, *c, settings);
+  }
+}
+
+void TSWFBasedButton::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  const bool advanced = TagCode == Code(TTagCode::DefineButton2);
+  if (advanced) CheckXMLAttributes(node, {"ID", "TrackAsMenu"});
+  else CheckXMLAttributes(node, {"ID"});
+  ButtonId = ReadXMLInt<std::uint16_t>(node, "ID");
+  ButtonRecords.clear();
+  TXMLNode events;
+  for (const TXMLNode& child : XMLChildElements(node, {"ButtonRecord", "EventActions"})) {
+    if (child.Name() == "EventActions") {
+      if (events) XMLFail(child, "given twice");
+      events = child;
+      continue;
+    }
+    if (events) XMLFail(child, "button records come before \"EventActions\"");
+    auto r = std::make_unique<TSWFButtonRecord>();
+    ReadButtonRecordXML(child, *r, advanced);
+    ButtonRecords.push_back(std::move(r));
+  }
+  if (!advanced) {
+    TSWFActionList& actions = static_cast<TSWFDefineButton*>(this)->Actions;
+    actions.Clear();
+    if (events) ReadActionListXML(events, actions, settings);
+    return;
+  }
+  auto* button2 = static_cast<TSWFDefineButton2*>(this);
+  button2->TrackAsMenu = ReadXMLBoolOr(node, "TrackAsMenu", false);
+  button2->CondActions.clear();
+  if (!events) return;
+  CheckXMLAttributes(events, {});
+  for (const TXMLNode& child : XMLChildElements(events, {"Actions"})) {
+    CheckXMLAttributes(child, {"Event", "KeyCode", "File", "FileType"});
+    auto key = static_cast<std::uint8_t>(FindXMLInt(child, "KeyCode", 0, 127).value_or(0));
+    // A key alone is a condition; no transition and no key would never run.
+    auto conditions = static_cast<std::uint16_t>(ReadNames(child, "Event", kConditionNames, "condition", key != 0));
+    ReadActionListXML(child, button2->AddCondAction(conditions, key), settings);
+  }
+}
+
+void TSWFDefineButtonCxform::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", ButtonId);
+  for (auto rec : ColorTransforms) {
+    rec.HasAlpha = false;
+    TSWFColorTransform t;
+    t.SetRec(rec);
+    WriteXMLColorTransform(node, t);
+  }
+}
+
+void TSWFDefineButtonCxform::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID"});
+  ButtonId = ReadXMLInt<std::uint16_t>(node, "ID");
+  ColorTransforms.clear();
+  for (const TXMLNode& child : XMLChildElements(node, {"ColorTransform"})) {
+    TSWFColorTransformRec rec = ReadXMLColorTransformElement(child).GetRec();
+    if (rec.HasAlpha) XMLFail(child, "the colour transforms of a DefineButtonCxform have no alpha (\"Alpha\" false)");
+    ColorTransforms.push_back(rec);
+  }
+}
+
+void TSWFDefineButtonSound::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  node.SetAttributeInt("ID", ButtonId);
+  for (int i = 0; i < 4; ++i) {
+    const TSWFButtonSoundInfo& sound = Sounds[i];
+    if (sound.SoundId == 0) continue;
+    // The SOUNDINFO bytes in the StartSound form.
+    TSWFStartSound start;
+    std::vector<std::uint8_t> bytes = sound.SoundInfo.empty() ? std::vector<std::uint8_t>{0} : sound.SoundInfo;
+    TMemoryStream in(std::move(bytes));
+    TBitsEngine be(in);
+    TReadLimitScope limit(be, in.Size());
+    start.ReadSoundInfo(be);
+    start.SoundId = sound.SoundId;
+    TXMLNode child = node.AddChild(kSoundTransitionNames[i]);
+    start.WriteToXML(child, settings);
+  }
+}
+
+void TSWFDefineButtonSound::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID"});
+  ButtonId = ReadXMLInt<std::uint16_t>(node, "ID");
+  for (auto& s : Sounds) s = {};
+  for (TXMLNode child : XMLChildElements(node, {"OverUpToIdle", "IdleToOverUp", "OverUpToOverDown", "OverDownToOverUp"})) {
+    const int i = static_cast<int>(std::find_if(std::begin(kSoundTransitionNames), std::end(kSoundTransitionNames),
+                                                [&](const char* n) { return child.Name() == n; }) -
+                                   std::begin(kSoundTransitionNames));
+    if (Sounds[i].SoundId != 0) XMLFail(child, "given twice");
+    TSWFStartSound start;
+    start.ReadFromXML(child, settings);
+    if (start.SoundId == 0) XMLFail(child, "a transition sound needs a sound \"ID\" other than 0");
+    Sounds[i].SoundId = start.SoundId;
+    Sounds[i].SoundInfo = BodyBytes(start);
+    Sounds[i].SoundInfo.erase(Sounds[i].SoundInfo.begin(), Sounds[i].SoundInfo.begin() + 2);  // the ID
+  }
+}
+
+void TSWFDefineSprite::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  node.SetAttributeInt("ID", SpriteId);
+  node.SetAttributeInt("FrameCount", FrameCount);  // as stored: it may differ from the ShowFrame tags
+  for (auto& t : ControlTags) {
+    TXMLNode element = WriteTagXML(node, *t, settings, SWFVersion);
+    if (longHeaders_.count(t.get()) > 0 && !TagNeedsLongHeader(t->TagCode)) SetXMLHeaderForm(element, TXMLHeaderForm::Long);
+  }
+}
+
+void TSWFDefineSprite::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "FrameCount"});
+  SpriteId = ReadXMLInt<std::uint16_t>(node, "ID");
+  ControlTags.clear();
+  longHeaders_.clear();
+  Problems.clear();
+  for (const TXMLNode& child : XMLChildElements(node)) {
+    std::unique_ptr<TSWFObject> tag = CreateTagFromXMLName(child.Name());
+    if (!tag) XMLFail(child, "unknown tag inside \"DefineSprite\"");
+    // Kept as bytes it may stand (files have it); as a typed element it would nest without end.
+    if (tag->TagCode == kDefineSpriteCode && !dynamic_cast<TSWFByteCodeTag*>(tag.get()))
+      XMLFail(child, "a DefineSprite inside a DefineSprite");
+    tag->SetSWFVersion(SWFVersion);
+    if (auto* place = dynamic_cast<TSWFPlaceObject2*>(tag.get())) place->SWFVersion = SWFVersion;
+    TXMLNode element = child;
+    const TXMLHeaderForm header = TakeXMLHeaderForm(element);
+    if (header == TXMLHeaderForm::Short) XMLFail(child, "a sprite's tags take the \"Header\" \"Long\" only");
+    tag->ReadFromXML(element, settings);
+    SetXMLHeaderForm(element, header);  // the element stays as it was
+    if (header == TXMLHeaderForm::Long) longHeaders_.insert(tag.get());
+    ControlTags.push_back(std::move(tag));
+  }
+  FrameCount = FindXMLInt(node, "FrameCount", 0, 65535).has_value() ? ReadXMLInt<std::uint16_t>(node, "FrameCount")
+                                                                     : CountFrames();
 }
 
 }  // namespace glint

@@ -87,7 +87,8 @@ class TSWFBasedButton : public TSWFObject {
  public:
   void Assign(const TBasedSWFObject& source) override;
 
-  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  // XML: "ID", one "ButtonRecord" per record ("State" names its states), then "EventActions":
+  // DefineButton's actions, or one "Actions" per DefineButton2 condition ("Event", "KeyCode").
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
@@ -147,7 +148,7 @@ class TSWFDefineButton2 : public TSWFBasedButton {
 class TSWFDefineButtonCxform : public TSWFObject {
  public:
   TSWFDefineButtonCxform() : TSWFObject(23) {}
-  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  // XML: "ID" and one "ColorTransform" child (without alpha) per transform.
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void Assign(const TBasedSWFObject& source) override;
@@ -176,7 +177,7 @@ class TSWFDefineButtonSound : public TSWFObject {
   enum : int { kOverUpToIdle = 0, kIdleToOverUp = 1, kOverUpToOverDown = 2, kOverDownToOverUp = 3 };
 
   TSWFDefineButtonSound() : TSWFObject(17) {}
-  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  // XML: "ID" and a child per transition that has a sound, named after it, in the StartSound form.
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void Assign(const TBasedSWFObject& source) override;
@@ -199,7 +200,8 @@ class TSWFDefineButtonSound : public TSWFObject {
 class TSWFDefineSprite : public TSWFObject {
  public:
   TSWFDefineSprite() : TSWFObject(39) {}
-  // XML: the body as data, as for a raw tag, until the tag has a typed XML form.
+  // XML: "ID", "FrameCount" as stored, and one child element per nested tag (with "Header" "Long"
+  // for one read with a long header for a short body).
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void Assign(const TBasedSWFObject& source) override;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "platform/XMLDocument.h"
+#include "swf/xml/XMLRecords.h"
 
 namespace glint {
 
@@ -96,12 +98,7 @@ bool TSWFDefineText::CharacterIds(std::vector<TCharacterIdSlot>& ids) {
 }
 
 void TSWFDefineText::WriteTagBody(TBitsEngine& be) {
-  for (const auto& r : TextRecords)
-    for (const auto& g : r->GlyphEntries) {
-      GlyphBits = std::max(GlyphBits, GetBitsCount(g.GlyphIndex));
-      AdvanceBits = std::max(AdvanceBits, GetSignedBitsCount(g.GlyphAdvance));
-    }
-  if (AdvanceBits > 32) AdvanceBits = 32;
+  FitFieldWidths();
   be.WriteWord(CharacterId);
   be.WriteSWFRect(TextBounds.GetSWFRect());
   be.WriteMatrix(TextMatrix.GetRec());
@@ -276,6 +273,185 @@ void TSWFDefineEditText::ReadFromStream(TBitsEngine& be) {
   InitialText.clear();
   if (HasText) InitialText = DecodeText(be.ReadString(), SWFVersion);
   be.Skip(be.BytesLeft());
+}
+
+// ---- XML form --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kAlignNames[] = {"Left", "Right", "Center", "Justify"};
+
+std::uint8_t ReadFieldWidthXML(const TXMLNode& node, std::string_view name, std::uint8_t needed) {
+  auto bits = FindXMLInt(node, name, 0, 32);
+  if (!bits) return needed;
+  if (*bits < needed)
+    XMLFail(node, "\"" + std::string(name) + "\" " + std::to_string(*bits) + " is too narrow for the glyph entries (" +
+                      std::to_string(needed) + " bits)");
+  return static_cast<std::uint8_t>(*bits);
+}
+
+}  // namespace
+
+void TSWFDefineText::FitFieldWidths() {
+  for (const auto& r : TextRecords)
+    for (const auto& g : r->GlyphEntries) {
+      GlyphBits = std::max(GlyphBits, GetBitsCount(g.GlyphIndex));
+      AdvanceBits = std::max(AdvanceBits, GetSignedBitsCount(g.GlyphAdvance));
+    }
+  if (AdvanceBits > 32) AdvanceBits = 32;
+}
+
+void TSWFDefineText::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  FitFieldWidths();
+  node.SetAttributeInt("ID", CharacterId);
+  WriteXMLRect(node, TextBounds);
+  node.SetAttributeInt("GlyphBits", GlyphBits);
+  node.SetAttributeInt("AdvanceBits", AdvanceBits);
+  WriteXMLMatrix(node, TextMatrix);
+  for (const auto& rp : TextRecords) {
+    const TSWFTextRecord& r = *rp;
+    TXMLNode rec = node.AddChild("TextRecord");
+    if (r.HasFont) rec.SetAttributeInt("FontID", r.FontID);
+    if (const TSWFRGBA* color = r.HasColor ? r.TextColorIfAny() : nullptr) {
+      if (HasAlpha) WriteXMLRGBA(rec, "Color", color->GetRGBA());
+      else WriteXMLRGB(rec, "Color", color->GetRGBRec());
+    }
+    if (r.HasXOffset) rec.SetAttributeInt("X", r.XOffset);
+    if (r.HasYOffset) rec.SetAttributeInt("Y", r.YOffset);
+    if (r.HasFont) rec.SetAttributeInt("Height", r.TextHeight);
+    for (const auto& g : r.GlyphEntries) {
+      TXMLNode glyph = rec.AddChild("Glyph");
+      glyph.SetAttributeInt("Index", g.GlyphIndex);
+      glyph.SetAttributeInt("Advance", g.GlyphAdvance);
+    }
+  }
+}
+
+void TSWFDefineText::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "XMin", "YMin", "XMax", "YMax", "GlyphBits", "AdvanceBits"});
+  CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  TextBounds = ReadXMLRect(node);
+  TextMatrix = ReadXMLMatrix(node);
+  TextRecords.clear();
+  for (const TXMLNode& child : XMLChildElements(node, {"Matrix", "TextRecord"})) {
+    if (child.Name() != "TextRecord") continue;
+    CheckXMLAttributes(child, {"FontID", "Color", "X", "Y", "Height"});
+    TSWFTextRecord& r = AddTextRecord();
+    r.HasAlpha = HasAlpha;
+    if (auto font = FindXMLInt(child, "FontID", 0, 65535)) {
+      r.SetFontID(static_cast<std::uint16_t>(*font));
+      r.SetTextHeight(ReadXMLInt<std::uint16_t>(child, "Height"));
+    } else if (child.HasAttribute("Height")) {
+      XMLFail(child, "\"Height\" comes with \"FontID\"");
+    }
+    if (child.HasAttribute("Color")) {
+      if (HasAlpha) r.TextColor().SetRGBA(ReadXMLRGBA(child, "Color"));
+      else r.TextColor().SetRGBRec(ReadXMLRGB(child, "Color"));
+    }
+    if (auto x = FindXMLInt(child, "X", -32768, 32767)) r.SetXOffset(static_cast<std::int32_t>(*x));
+    if (auto y = FindXMLInt(child, "Y", -32768, 32767)) r.SetYOffset(static_cast<std::int32_t>(*y));
+    for (const TXMLNode& glyph : XMLChildElements(child, {"Glyph"})) {
+      CheckXMLAttributes(glyph, {"Index", "Advance"});
+      XMLChildElements(glyph, {});
+      TSWFGlyphEntry& g = r.GlyphEntries.emplace_back();
+      g.GlyphIndex = ReadXMLInt<std::uint16_t>(glyph, "Index");
+      g.GlyphAdvance = ReadXMLInt<std::int32_t>(glyph, "Advance");
+    }
+  }
+  GlyphBits = AdvanceBits = 0;
+  FitFieldWidths();
+  GlyphBits = ReadFieldWidthXML(node, "GlyphBits", GlyphBits);
+  AdvanceBits = ReadFieldWidthXML(node, "AdvanceBits", AdvanceBits);
+}
+
+void TSWFDefineEditText::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", CharacterId);
+  WriteXMLRect(node, Bounds);
+  node.SetAttributeBool("AutoSize", AutoSize);
+  const std::pair<const char*, bool> flags[] = {{"WordWrap", WordWrap}, {"Multiline", Multiline}, {"Password", Password},
+                                                {"ReadOnly", ReadOnly}, {"NoSelect", NoSelect},   {"Border", Border},
+                                                {"HTML", HTML}};
+  for (const auto& [name, on] : flags)
+    if (on) node.SetAttributeBool(name, true);
+  node.SetAttributeBool("UseOutlines", UseOutlines);
+  if (HasFont) {
+    node.SetAttributeInt("FontID", FontID);
+    node.SetAttributeInt("Height", FontHeight);
+  }
+  if (HasTextColor && color_) WriteXMLRGBA(node, "Color", color_->GetRGBA());
+  if (HasMaxLength) node.SetAttributeInt("MaxLength", MaxLength);
+  if (!VariableName.empty()) WriteXMLString(node, "Variable", VariableName);
+  if (HasLayout) {
+    TXMLNode layout = node.AddChild("Layout");
+    if (Align < 4) layout.SetAttribute("Align", kAlignNames[Align]);
+    else layout.SetAttributeInt("Align", Align);  // no name: the number
+    layout.SetAttributeInt("LeftMargin", LeftMargin);
+    layout.SetAttributeInt("RightMargin", RightMargin);
+    layout.SetAttributeInt("Indent", Indent);
+    layout.SetAttributeInt("Leading", static_cast<std::int16_t>(Leading));  // signed: negative line spacing
+  }
+  // "Value" stands for HasText, so an empty text keeps its flag; CR is escaped in plain text.
+  if (HasText) {
+    TXMLNode value = node.AddChild("Value");
+    SetXMLStringText(value, WideInitialText.empty() ? InitialText : Utf16ToUtf8(WideInitialText));
+  }
+}
+
+void TSWFDefineEditText::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "XMin", "YMin", "XMax", "YMax", "AutoSize", "WordWrap", "Multiline", "Password",
+                            "ReadOnly", "NoSelect", "Border", "HTML", "UseOutlines", "FontID", "Height", "Color",
+                            "MaxLength", "Variable"});
+  std::vector<TXMLNode> children = XMLChildElements(node, {"Layout", "Value"});
+  CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  Bounds = ReadXMLRect(node);
+  AutoSize = ReadXMLBool(node, "AutoSize");
+  WordWrap = ReadXMLBoolOr(node, "WordWrap", false);
+  Multiline = ReadXMLBoolOr(node, "Multiline", false);
+  Password = ReadXMLBoolOr(node, "Password", false);
+  ReadOnly = ReadXMLBoolOr(node, "ReadOnly", false);
+  NoSelect = ReadXMLBoolOr(node, "NoSelect", false);
+  Border = ReadXMLBoolOr(node, "Border", false);
+  HTML = ReadXMLBoolOr(node, "HTML", false);
+  UseOutlines = ReadXMLBool(node, "UseOutlines");
+  HasFont = node.HasAttribute("FontID");
+  FontID = FontHeight = 0;
+  if (HasFont) {
+    FontID = ReadXMLInt<std::uint16_t>(node, "FontID");
+    FontHeight = ReadXMLInt<std::uint16_t>(node, "Height");
+  } else if (node.HasAttribute("Height")) {
+    XMLFail(node, "\"Height\" comes with \"FontID\"");
+  }
+  color_.reset();
+  HasTextColor = false;
+  if (node.HasAttribute("Color")) TextColor().SetRGBA(ReadXMLRGBA(node, "Color"));
+  auto maxLength = FindXMLInt(node, "MaxLength", 0, 65535);
+  HasMaxLength = maxLength.has_value();
+  MaxLength = static_cast<std::uint16_t>(maxLength.value_or(0));
+  VariableName = ReadXMLStringOr(node, "Variable", "");
+  HasLayout = false;
+  HasText = false;
+  InitialText.clear();
+  WideInitialText.clear();
+  for (const TXMLNode& child : children) {
+    bool& seen = child.Name() == "Layout" ? HasLayout : HasText;
+    if (seen) XMLFail(child, "given twice");
+    seen = true;
+    if (child.Name() == "Value") {
+      CheckXMLAttributes(child, {"Hex"});
+      InitialText = XMLStringText(child);  // text and CDATA sections together
+      continue;
+    }
+    CheckXMLAttributes(child, {"Align", "LeftMargin", "RightMargin", "Indent", "Leading"});
+    XMLChildElements(child, {});
+    std::string align = RequiredAttribute(child, "Align");
+    auto named = std::find_if(std::begin(kAlignNames), std::end(kAlignNames), [&](const char* n) { return SameText(align, n); });
+    Align = named != std::end(kAlignNames) ? static_cast<std::uint8_t>(named - std::begin(kAlignNames))
+                                           : ReadXMLInt<std::uint8_t>(child, "Align");
+    LeftMargin = ReadXMLInt<std::uint16_t>(child, "LeftMargin");
+    RightMargin = ReadXMLInt<std::uint16_t>(child, "RightMargin");
+    Indent = ReadXMLInt<std::uint16_t>(child, "Indent");
+    Leading = static_cast<std::uint16_t>(ReadXMLInt(child, "Leading", -32768, 65535));
+  }
 }
 
 }  // namespace glint

@@ -54,6 +54,10 @@ class TSWFDefineText : public TSWFObject {
   // is written as several records, each one after the first starting at the X where the previous
   // one ended. Offsets beyond 16 bits throw ESWFRangeError.
   void WriteTagBody(TBitsEngine& be) override;
+  // "ID", the bounds, "GlyphBits" and "AdvanceBits" as written, the "Matrix" child and one
+  // "TextRecord" per record with its "Glyph" entries.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   TSWFTextRecord& AddTextRecord() { return *TextRecords.emplace_back(std::make_unique<TSWFTextRecord>()); }
 
   std::uint8_t AdvanceBits = 0;
@@ -66,6 +70,10 @@ class TSWFDefineText : public TSWFObject {
 
  protected:
   TSWFDefineText(std::uint16_t code, bool hasAlpha) : TSWFObject(code), HasAlpha(hasAlpha) {}
+
+ private:
+  // Raises GlyphBits and AdvanceBits to what the entries need.
+  void FitFieldWidths();
 };
 
 class TSWFDefineText2 : public TSWFDefineText {
@@ -87,6 +95,10 @@ class TSWFDefineEditText : public TSWFObject {
   std::uint8_t MinVersion() const override { return AutoSize ? 6 : 4; }
   void ReadFromStream(TBitsEngine& be) override;
   void WriteTagBody(TBitsEngine& be) override;
+  // The flags, font, colour, lengths and variable as attributes, "Layout" with HasLayout, and
+  // "Value" (the text, present exactly when HasText) with HasText.
+  void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
+  void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
   // Created on first access, which sets HasTextColor.
   TSWFRGBA& TextColor();

@@ -1,5 +1,9 @@
 #include "swf/tags/VideoTags.h"
 
+#include "platform/XMLDocument.h"
+#include "swf/xml/XMLData.h"
+#include "swf/xml/XMLRecords.h"
+
 namespace glint {
 
 std::uint8_t VideoCodecMinVersion(std::uint8_t codec) {
@@ -68,6 +72,43 @@ void TSWFVideoFrame::WriteTagBody(TBitsEngine& be) {
   be.WriteWord(StreamID);
   be.WriteWord(FrameNum);
   WriteData(be);
+}
+
+// ---- XML form
+
+void TSWFDefineVideoStream::WriteToXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  node.SetAttributeInt("ID", CharacterId);
+  node.SetAttributeInt("Width", Width);
+  node.SetAttributeInt("Height", Height);
+  node.SetAttributeInt("NumFrames", NumFrames);
+  node.SetAttributeInt("Codec", CodecID);
+  node.SetAttributeInt("VideoFlagsDeblocking", VideoFlagsDeblocking & 7);
+  node.SetAttributeBool("VideoFlagsSmoothing", VideoFlagsSmoothing);
+}
+
+void TSWFDefineVideoStream::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings&) {
+  CheckXMLAttributes(node, {"ID", "Width", "Height", "NumFrames", "Codec", "VideoFlagsDeblocking", "VideoFlagsSmoothing"});
+  XMLChildElements(node, {});
+  CharacterId = ReadXMLInt<std::uint16_t>(node, "ID");
+  Width = ReadXMLInt<std::uint16_t>(node, "Width");
+  Height = ReadXMLInt<std::uint16_t>(node, "Height");
+  NumFrames = ReadXMLInt<std::uint16_t>(node, "NumFrames");
+  CodecID = ReadXMLInt<std::uint8_t>(node, "Codec");
+  VideoFlagsDeblocking = static_cast<std::uint8_t>(ReadXMLInt(node, "VideoFlagsDeblocking", 0, 7));
+  VideoFlagsSmoothing = ReadXMLBool(node, "VideoFlagsSmoothing");
+}
+
+void TSWFVideoFrame::WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  node.SetAttributeInt("ID", StreamID);
+  node.SetAttributeInt("NumFrames", FrameNum);
+  WriteXMLData(node, settings, TXMLFileKind::Video, Data);
+}
+
+void TSWFVideoFrame::ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) {
+  CheckXMLAttributes(node, {"ID", "NumFrames", "File"});
+  StreamID = ReadXMLInt<std::uint16_t>(node, "ID");
+  FrameNum = ReadXMLInt<std::uint16_t>(node, "NumFrames");
+  Data = ReadXMLData(node, settings);
 }
 
 }  // namespace glint

@@ -98,6 +98,18 @@ TXMLNode WriteRawTagXML(TXMLNode& parent, std::uint16_t code, std::span<const st
 
 }  // namespace
 
+void SetXMLHeaderForm(TXMLNode& node, TXMLHeaderForm form) {
+  if (form != TXMLHeaderForm::Usual) node.SetAttribute("Header", form == TXMLHeaderForm::Long ? "Long" : "Short");
+}
+
+TXMLHeaderForm TakeXMLHeaderForm(TXMLNode& node) {
+  std::optional<std::string> form = node.FindAttribute("Header");
+  if (!form) return TXMLHeaderForm::Usual;
+  if (*form != "Long" && *form != "Short") XMLFail(node, "\"Header\" is \"" + *form + "\", not \"Long\" or \"Short\"");
+  node.Native().remove_attribute("Header");
+  return *form == "Long" ? TXMLHeaderForm::Long : TXMLHeaderForm::Short;
+}
+
 TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings, std::uint8_t version) {
   TXMLNode node = parent.AddChild(XMLTagName(tag));
   tag.WriteToXML(node, settings);
@@ -130,21 +142,12 @@ TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector
   // As stored: a header may count frames otherwise than the ShowFrame tags do.
   swf.SetAttributeInt("FrameCount", stream.FrameCount());
   for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (!tags[i]) continue;
-    const TXMLHeaderForm header = i < headers.size() ? headers[i] : TXMLHeaderForm::Usual;
-    if (header == TXMLHeaderForm::Usual) {
-      WriteTagXML(swf, *tags[i], settings, stream.Version());
-      continue;
-    }
-    swf.Native().append_child(pugi::node_comment).set_value(
-        CommentText(TagName(tags[i]->TagCode) + " kept as raw bytes: its file gives it the " +
-                    (header == TXMLHeaderForm::Long ? "long header although the body is short"
-                                                    : "short header although its code usually takes the long one"))
-            .c_str());
-    TXMLNode raw = WriteRawTagXML(swf, tags[i]->TagCode, EncodeTagBody(*tags[i]), settings);
-    raw.SetAttribute("Header", header == TXMLHeaderForm::Long ? "Long" : "Short");
     if (stream.OnProgress && (i % 256 == 255 || i + 1 == tags.size()))
       stream.OnProgress(stream, static_cast<int>((i + 1) * 100 / tags.size()), 4);
+    if (!tags[i]) continue;
+    TXMLNode node = WriteTagXML(swf, *tags[i], settings, stream.Version());
+    const TXMLHeaderForm header = i < headers.size() ? headers[i] : TXMLHeaderForm::Usual;
+    if (header != TXMLHeaderForm::Usual) SetXMLHeaderForm(node, header);
   }
   return swf;
 }
@@ -206,14 +209,10 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
       std::unique_ptr<TSWFObject> tag = CreateTagFromXMLName(child.Name());
       if (!tag) XMLFail(child, "unknown tag");
       if (prepare) prepare(*tag);
+      const TXMLHeaderForm header = TakeXMLHeaderForm(child);
       tag->ReadFromXML(child, settings);
+      SetXMLHeaderForm(child, header);  // the document stays as it was
       if (tag->TagCode == TTagCode::ShowFrame) stream.SetFrameCount(static_cast<std::uint16_t>(stream.FrameCount() + 1));
-      TXMLHeaderForm header = TXMLHeaderForm::Usual;
-      if (auto form = child.FindAttribute("Header")) {
-        if (*form == "Long") header = TXMLHeaderForm::Long;
-        else if (*form == "Short") header = TXMLHeaderForm::Short;
-        else XMLFail(child, "\"Header\" is \"" + *form + "\", not \"Long\" or \"Short\"");
-      }
       if (headers) headers->push_back(header);
       add(std::move(tag));
     } catch (const std::exception& e) {

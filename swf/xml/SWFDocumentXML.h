@@ -37,9 +37,16 @@ std::unique_ptr<TSWFObject> CreateTagFromXMLName(std::string_view name);
 TXMLNode WriteTagXML(TXMLNode& parent, TSWFObject& tag, TXMLReadWriteSettings& settings, std::uint8_t version = 0);
 
 // The header a tag had in its file when that is not the usual one for its body: the long form for
-// a body under 63 bytes, or the short form for a code that usually takes the long one. Such a tag
-// is written raw with a "Header" attribute, so that the file comes back byte for byte.
+// a body under 63 bytes, or the short form for a code that usually takes the long one. Such a tag's
+// element gets a "Header" attribute, so that the file comes back byte for byte.
 enum class TXMLHeaderForm : std::uint8_t { Usual, Long, Short };
+
+// The header form as the attribute "Header" ("Long" or "Short") of a tag's element, typed or raw.
+void SetXMLHeaderForm(TXMLNode& node, TXMLHeaderForm form);
+// Reads the attribute and removes it from the element, so that the tag reads the element as it
+// always does (SetXMLHeaderForm puts it back afterwards); Usual when there is none, EXMLError for
+// another value.
+TXMLHeaderForm TakeXMLHeaderForm(TXMLNode& node);
 
 // Adds the "SWF" element for the stream's header and the tags. Coordinates are written in the
 // stream's own unit (pixels when its SystemCoord is Pixels); XMLCoordFactor is restored afterwards.

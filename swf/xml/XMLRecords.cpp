@@ -446,9 +446,12 @@ void WriteXMLColorTransform(TXMLNode& parent, const TSWFColorTransform& t) {
 }
 
 TSWFColorTransform ReadXMLColorTransform(const TXMLNode& parent) {
-  TSWFColorTransform t;
   TXMLNode child = parent.FirstChild("ColorTransform");
-  if (!child) return t;
+  return child ? ReadXMLColorTransformElement(child) : TSWFColorTransform();
+}
+
+TSWFColorTransform ReadXMLColorTransformElement(const TXMLNode& child) {
+  TSWFColorTransform t;
   CheckXMLAttributes(child, {"Alpha", "AddR", "AddG", "AddB", "AddA", "MultR", "MultG", "MultB", "MultA"});
   TSWFColorTransformRec r;
   r.HasAlpha = ReadXMLBoolOr(child, "Alpha", true);

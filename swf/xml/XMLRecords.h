@@ -154,6 +154,8 @@ void WriteXMLColorTransform(TXMLNode& parent, const TSWFColorTransform& transfor
 // A missing child gives no terms and no alpha. "Alpha" defaults to true; missing add terms are 0,
 // missing multipliers 256. Values are kept as written (not clamped) when they fit the record.
 TSWFColorTransform ReadXMLColorTransform(const TXMLNode& parent);
+// The same rules for a "ColorTransform" element itself (for a list of them).
+TSWFColorTransform ReadXMLColorTransformElement(const TXMLNode& node);
 
 // "#RRGGBB" and "#AARRGGBB", upper-case digits.
 void WriteXMLRGB(TXMLNode& node, std::string_view name, const TSWFRGBRec& color);

@@ -389,6 +389,26 @@ TEST(Reader, RenumberCharactersUpdatesDefinitionsAndReferences) {
   EXPECT_EQ(again->TagList.size(), r->TagList.size());
 }
 
+TEST(Reader, RenumberingCanMoveReferencesToUndefinedCharactersOutOfTheWay) {
+  // Bitmaps 1 and 2; placements of 2, of 101 (never defined) at the top level and in sprite 3, and
+  // of 4, whose definition renumbering leaves alone.
+  Bytes file = Swf(Cat({Tag(6, Cat({Word(1), {9}})), Tag(6, Cat({Word(2), {9}})), Tag(6, Cat({Word(4), {9}})),
+                        Tag(4, Cat({Word(2), Word(1), {0}})), Tag(4, Cat({Word(101), Word(2), {0}})),
+                        Sprite(3, Cat({Tag(4, Cat({Word(101), Word(1), {0}})), ShowFrame(), End()})),
+                        Tag(4, Cat({Word(4), Word(3), {0}})), End()}));
+  auto r = Read(file);
+  r->OnRenumber = [](TSWFStreamReader&, TSWFObject& o, bool& include) {
+    include = !(o.TagCode == 6 && WordAt(EncodeTagBody(o), 0) == 4);
+  };
+  // Kept as it is, 101 would name the second bitmap after renumbering from 100.
+  r->RenumberDangling = true;
+  EXPECT_EQ(r->RenumberCharacters(100), 104);
+  EXPECT_EQ(WordAt(BodyOf(*r->TagList[3]), 0), 101);
+  EXPECT_EQ(WordAt(BodyOf(*r->TagList[4]), 0), 103);
+  EXPECT_EQ(WordAt(BodyOf(*r->TagList[5]), 4 + 2), 103);
+  EXPECT_EQ(WordAt(BodyOf(*r->TagList[6]), 0), 4);
+}
+
 TEST(Reader, RenumberingReachesVetoedAndExcludedRecords) {
   Bytes file = Swf(Cat({Tag(6, Cat({Word(1), {9, 9}})), Tag(6, Cat({Word(2), {9, 9}})),
                         Tag(4, Cat({Word(1), Word(1), {0}})), Tag(4, Cat({Word(2), Word(1), {0}})), End()}));

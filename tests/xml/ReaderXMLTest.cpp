@@ -118,6 +118,40 @@ TEST(ReaderXML, MovieOfControlAndRawTagsComesBackByteForByte) {
   }
 }
 
+// Tags whose file gave them the long header although their body is short keep their typed form,
+// marked "Header" "Long", at the top level and inside a sprite.
+TEST(ReaderXML, LongHeadersOfShortBodiesStayTyped) {
+  auto longTag = [](std::uint16_t code, std::vector<std::uint8_t> body) {
+    const auto n = static_cast<std::uint32_t>(body.size());
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(code << 6 | 0x3F), static_cast<std::uint8_t>(code >> 2),
+                                  static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                  static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  std::vector<std::uint8_t> sprite{2, 0, 1, 0};
+  for (std::uint8_t b : longTag(43, {'b', 0})) sprite.push_back(b);
+  for (std::uint8_t b : {0x40, 0x00, 0x00, 0x00}) sprite.push_back(b);  // ShowFrame, End
+  test::THeaderStream movie;
+  movie.SetMovieRectTwips({0, 0, 2000, 2000});
+  movie.SetVersion(8);
+  {
+    TBitsEngine be(movie.GetBodyStream());
+    for (const auto& tag : {longTag(43, {'a', 0}), longTag(39, sprite)}) be.WriteBytes(tag.data(), tag.size());
+    TSWFShowFrame().WriteToStream(be);
+    TSWFEnd().WriteToStream(be);
+  }
+  movie.SetFrameCount(1);
+  std::vector<std::uint8_t> swf = SaveMovie(movie);
+  TXMLRoundTrip trip(swf, test::FreshScratchDir("long-headers"));
+  EXPECT_TRUE(trip.loaded);
+  EXPECT_EQ(trip.result, swf) << trip.xml;
+  EXPECT_NE(trip.xml.find("<FrameLabel Name=\"a\" isAnchor=\"False\" Header=\"Long\""), std::string::npos) << trip.xml;
+  EXPECT_NE(trip.xml.find("<DefineSprite ID=\"2\" FrameCount=\"1\" Header=\"Long\""), std::string::npos) << trip.xml;
+  EXPECT_NE(trip.xml.find("<FrameLabel Name=\"b\" isAnchor=\"False\" Header=\"Long\""), std::string::npos) << trip.xml;
+  EXPECT_EQ(trip.xml.find("kept as raw bytes"), std::string::npos) << trip.xml;
+}
+
 TEST(ReaderXML, PixelDocumentLeavesNoScaleBehind) {
   TSWFStreamReader reader;
   TXMLDocument doc;
@@ -208,6 +242,7 @@ TEST(ReaderXML, CorpusAndTestFilesComeBackByteForByte) {
       TXMLDocument doc;
       doc.LoadFromString(trip.xml);
       for (const auto& child : doc.DocumentElement().Children()) {
+        if (child.NodeType() != TXMLNodeType::Element) continue;  // the comments beside raw tags
         ++tags;
         if (child.Name().rfind("tag", 0) != 0) ++typed;
       }

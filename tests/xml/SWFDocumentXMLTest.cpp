@@ -63,8 +63,8 @@ TTags ControlTags() {
   return tags;
 }
 
-// A movie of raw and control tags: unknown codes, a known code kept as bytes, a sprite (whose XML
-// form is still its body as data), a body long enough for the long header, frames and the end.
+// A movie of raw and control tags: unknown codes, a known code kept as bytes, a sprite, a body
+// long enough for the long header, frames and the end.
 TTags SampleTags() {
   TTags tags;
   tags.push_back(Raw(std::make_unique<TSWFByteCodeTag>(88), {0x0A, 0x0B, 0x00, 0xFF}));
@@ -147,7 +147,7 @@ TEST_P(SWFDocumentXML, MovieOfRawAndControlTagsRoundTripsToTheSameBytes) {
                                              "End"}));
   if (external) {
     EXPECT_EQ(swf.Child(0).Attribute("File"), "notident0_88.dat");
-    EXPECT_TRUE(std::filesystem::exists(base + "/notident3_255.dat"));
+    EXPECT_TRUE(std::filesystem::exists(base + "/notident2_255.dat"));  // the typed sprite needs no file
   } else {
     EXPECT_EQ(swf.Child(0).Text(), "0A0B00FF");
   }

@@ -235,6 +235,425 @@ TTags BitmapTags() {
   return tags;
 }
 
+// Every fill type, both line style layouts, every record kind, and the fields that a shorter form
+// would lose: spread and interpolation of plain gradients, the DefineShape4 edge bounds, a style
+// change with new but empty style lists.
+TTags ShapeTags() {
+  TTags tags;
+  auto shape = std::make_unique<TSWFDefineShape>();
+  shape->CharacterId = 1;
+  shape->ShapeBounds = TSWFRect(-20, -20, 2020, 1020);
+  auto solid = std::make_unique<TSWFColorFill>();
+  solid->Color.SetRGBA(MakeSWFRGBA(255, 0, 0, 255));
+  shape->FillStyles.push_back(std::move(solid));
+  auto bitmap = CreateFillStyle(0x43);
+  bitmap->FillStyleType = 0x43;
+  auto& image = static_cast<TSWFImageFill&>(*bitmap);
+  image.BitmapId = 7;
+  image.Matrix.SetScale(20, 20);
+  shape->FillStyles.push_back(std::move(bitmap));
+  auto line = std::make_unique<TSWFLineStyle>();
+  line->Width = 40;
+  line->Color.SetRGBA(MakeSWFRGBA(0, 0, 255, 255));
+  shape->LineStyles.push_back(std::move(line));
+  auto move = std::make_unique<TSWFStyleChangeRecord>();
+  move->SetMoveTo(0, 0);
+  move->SetFill1(1);
+  move->SetLine(1);
+  shape->Edges.push_back(std::move(move));
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(2000, 0));
+  shape->Edges.push_back(std::make_unique<TSWFCurvedEdgeRecord>(0, 500, -1000, 500));
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(-1000, -1000));
+  auto reset = std::make_unique<TSWFStyleChangeRecord>();
+  reset->NewFillStyles();  // new, empty lists: the index widths after it drop to 0
+  reset->NewLineStyles();
+  shape->Edges.push_back(std::move(reset));
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(0, 30));
+  shape->Edges.push_back(std::make_unique<TSWFEndShapeRecord>());
+  tags.push_back(std::move(shape));
+
+  auto shape3 = std::make_unique<TSWFDefineShape3>();
+  shape3->CharacterId = 2;
+  shape3->ShapeBounds = TSWFRect(0, 0, 100, 100);
+  auto linear = std::make_unique<TSWFGradientFill>();
+  linear->FillStyleType = 0x10;
+  linear->SpreadMode = 1;  // reflect
+  linear->InterpolationMode = 1;  // linear RGB
+  linear->AddGradient(0, MakeSWFRGBA(255, 255, 255, 128));
+  linear->AddGradient(255, MakeSWFRGBA(0, 0, 0, 255));
+  linear->Matrix.SetScale(0.05, 0.05);
+  shape3->FillStyles.push_back(std::move(linear));
+  auto fill = std::make_unique<TSWFStyleChangeRecord>();
+  fill->SetFill0(1);
+  shape3->Edges.push_back(std::move(fill));
+  shape3->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(100, 100));
+  tags.push_back(std::move(shape3));
+
+  auto shape4 = std::make_unique<TSWFDefineShape4>();
+  shape4->CharacterId = 3;
+  shape4->ShapeBounds = TSWFRect(-50, -50, 1050, 1050);
+  shape4->EdgeBounds = TSWFRect(0, 0, 1000, 1000);
+  auto focal = std::make_unique<TSWFFocalGradientFill>();
+  focal->FillStyleType = 0x13;
+  focal->FocalPoint = 256;  // 1.0 as players read it
+  focal->SpreadMode = 2;
+  focal->AddGradient(0, MakeSWFRGBA(255, 0, 0, 255));
+  focal->AddGradient(128, MakeSWFRGBA(0, 255, 0, 255));
+  focal->AddGradient(255, MakeSWFRGBA(0, 0, 255, 0));
+  shape4->FillStyles.push_back(std::move(focal));
+  auto miter = std::make_unique<TSWFLineStyle2>();
+  miter->Width = 100;
+  miter->JoinStyle = 2;
+  miter->MiterLimitFactor = 2.5f;
+  miter->StartCapStyle = 1;
+  miter->EndCapStyle = 2;
+  miter->NoHScaleFlag = true;
+  miter->Color.SetRGBA(MakeSWFRGBA(10, 20, 30, 40));
+  shape4->LineStyles.push_back(std::move(miter));
+  auto filled = std::make_unique<TSWFLineStyle2>();
+  filled->Width = 20;
+  filled->HasFillFlag = true;
+  static_cast<TSWFColorFill*>(filled->GetFillStyle(0))->Color.SetRGBA(MakeSWFRGBA(1, 2, 3, 4));
+  shape4->LineStyles.push_back(std::move(filled));
+  auto start = std::make_unique<TSWFStyleChangeRecord>();
+  start->SetMoveTo(0, 0);
+  start->SetFill0(1);
+  start->SetLine(2);
+  shape4->Edges.push_back(std::move(start));
+  shape4->Edges.push_back(std::make_unique<TSWFCurvedEdgeRecord>(1000, 0, 0, 1000));
+  shape4->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(-1000, -1000));
+  tags.push_back(std::move(shape4));
+  return tags;
+}
+
+// Glyph fonts with their info, a font with layout and kerning, a font with 8-bit codes in a
+// version 6 movie (the flag is written, not guessed), a name with its terminating 0 byte, zones
+// and text settings.
+TTags FontTags() {
+  TTags tags;
+  auto glyph = [](TSWFShapeRecordList& records) {
+    auto move = std::make_unique<TSWFStyleChangeRecord>();
+    move->SetMoveTo(0, -700);
+    move->SetFill1(1);
+    records.push_back(std::move(move));
+    records.push_back(std::make_unique<TSWFStraightEdgeRecord>(500, 0));
+    records.push_back(std::make_unique<TSWFCurvedEdgeRecord>(0, 350, -500, 350));
+    records.push_back(std::make_unique<TSWFEndShapeRecord>());
+  };
+  auto font = std::make_unique<TSWFDefineFont>();
+  font->FontId = 1;
+  glyph(font->GlyphShapes.emplace_back());
+  font->GlyphShapes.emplace_back().push_back(std::make_unique<TSWFEndShapeRecord>());
+  tags.push_back(std::move(font));
+  auto info = std::make_unique<TSWFDefineFontInfo>();
+  info->SWFVersion = 8;
+  info->FontId = 1;
+  info->FontName = "Sans";
+  info->ANSI = true;
+  info->Bold = true;
+  info->CodeTable = {'A', 'B'};
+  tags.push_back(std::move(info));
+  auto info2 = std::make_unique<TSWFDefineFontInfo2>();
+  info2->FontId = 1;
+  info2->FontName = "Sans";
+  info2->LanguageCode = 1;
+  info2->CodeTable = {0x141, 'B'};
+  tags.push_back(std::move(info2));
+  auto font2 = std::make_unique<TSWFDefineFont2>();
+  font2->SWFVersion = 8;
+  font2->FontId = 2;
+  font2->FontName = std::string("Arial\0", 6);  // the length counts a 0 byte, as many files have it
+  font2->WideCodes = true;                     // wide although every code is below 256
+  font2->HasLayout = true;
+  font2->Ascent = 900;
+  font2->Descent = 200;
+  font2->Leading = -20;
+  font2->CodeTable = {'a', 'b'};
+  glyph(font2->GlyphShapes.emplace_back());
+  glyph(font2->GlyphShapes.emplace_back());
+  font2->AdvanceTable = {600, -1};
+  font2->BoundsTable = {TSWFRect(0, -700, 500, 0), TSWFRect(-10, -700, 500, 0)};
+  font2->KerningTable = {{'a', 'b', -40}};
+  tags.push_back(std::move(font2));
+  auto narrow = std::make_unique<TSWFDefineFont2>();
+  narrow->SWFVersion = 8;
+  narrow->FontId = 3;
+  narrow->FontName = "Serif";
+  narrow->ANSI = true;
+  narrow->CodeTable = {'x'};
+  glyph(narrow->GlyphShapes.emplace_back());
+  tags.push_back(std::move(narrow));
+  auto font3 = std::make_unique<TSWFDefineFont3>();
+  font3->FontId = 4;
+  font3->FontName = "Mono";
+  font3->Italic = true;
+  tags.push_back(std::move(font3));
+  auto zones = std::make_unique<TSWFDefineFontAlignZones>();
+  zones->FontId = 4;
+  zones->CSMTableHint = 1;
+  auto& zone = zones->AddZoneRecord();
+  zone.AddZoneData() = {0x1234, 0x3C00};
+  zone.AddZoneData() = {0, 0xFFFF};
+  zone.MaskY = true;
+  zones->AddZoneRecord().MaskX = true;
+  tags.push_back(std::move(zones));
+  auto csm = std::make_unique<TSWFCSMTextSettings>();
+  csm->TextId = 5;
+  csm->UseFlashType = 1;
+  csm->GridFit = 2;
+  csm->Thickness = -0.1f;
+  csm->Sharpness = 200;
+  tags.push_back(std::move(csm));
+  return tags;
+}
+
+// Static texts with fields wider than the entries need, every record part, and text fields with a
+// CR in their text, an empty text that still has its flag, negative leading and an alignment
+// without a name.
+TTags TextTags() {
+  TTags tags;
+  auto text = std::make_unique<TSWFDefineText>();
+  text->CharacterId = 5;
+  text->TextBounds = TSWFRect(0, -200, 2000, 100);
+  text->TextMatrix.SetTranslate(20, 40);
+  text->GlyphBits = 12;  // wider than needed: kept
+  text->AdvanceBits = 10;
+  auto& r = text->AddTextRecord();
+  r.SetFontID(2);
+  r.SetTextHeight(240);
+  r.TextColor().SetRGBRec({255, 0, 0});
+  r.SetXOffset(-20);
+  r.SetYOffset(200);
+  r.GlyphEntries = {{0, 120}, {1, -3}};
+  text->AddTextRecord().GlyphEntries = {{1, 130}};
+  tags.push_back(std::move(text));
+  auto text2 = std::make_unique<TSWFDefineText2>();
+  text2->CharacterId = 6;
+  text2->TextBounds = TSWFRect(0, 0, 100, 100);
+  auto& r2 = text2->AddTextRecord();
+  r2.TextColor().SetRGBA(MakeSWFRGBA(0, 0, 255, 128));
+  r2.GlyphEntries = {{3, 70000}};
+  tags.push_back(std::move(text2));
+  auto edit = std::make_unique<TSWFDefineEditText>();
+  edit->SWFVersion = 8;
+  edit->CharacterId = 7;
+  edit->Bounds = TSWFRect(-40, -40, 2040, 440);
+  edit->HasFont = true;
+  edit->FontID = 2;
+  edit->FontHeight = 240;
+  edit->TextColor().SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
+  edit->HasMaxLength = true;
+  edit->MaxLength = 40;
+  edit->HasLayout = true;
+  edit->Align = 2;
+  edit->LeftMargin = 40;
+  edit->Indent = 20;
+  edit->Leading = static_cast<std::uint16_t>(-2);  // negative line spacing
+  edit->Multiline = edit->WordWrap = edit->HTML = edit->Border = edit->UseOutlines = true;
+  edit->VariableName = "_root.field";
+  edit->HasText = true;
+  edit->InitialText = "<p align=\"left\">one\rtwo ]]> three</p>";
+  tags.push_back(std::move(edit));
+  auto empty = std::make_unique<TSWFDefineEditText>();
+  empty->SWFVersion = 8;
+  empty->CharacterId = 8;
+  empty->Bounds = TSWFRect(0, 0, 100, 100);
+  empty->HasText = true;  // the flag with an empty text
+  empty->AutoSize = true;
+  empty->HasLayout = true;
+  empty->Align = 7;  // no name: the number
+  tags.push_back(std::move(empty));
+  return tags;
+}
+
+// Sound and video tags: an MP3 sound with its seek samples, a start with every SOUNDINFO part
+// (a loop count of 0 that the file still flags), stream heads and an MP3 block whose two words
+// make it one, video.
+TTags MediaTags() {
+  TTags tags;
+  auto sound = std::make_unique<TSWFDefineSound>();
+  sound->SoundId = 1;
+  sound->SoundFormat = kSoundFormatMP3;
+  sound->SoundRate = 3;
+  sound->SoundSize = true;
+  sound->SoundType = true;
+  sound->SoundSampleCount = 44100;
+  sound->SeekSamples = 1105;
+  sound->Data = {0xFF, 0xFB, 0x90, 0x64};
+  tags.push_back(std::move(sound));
+  auto start = std::make_unique<TSWFStartSound>();
+  start->SoundId = 1;
+  start->SyncNoMultiple = true;
+  start->HasLoops = true;  // flagged with a count of 0
+  start->SetInPoint(100);
+  start->SetOutPoint(40000);
+  start->AddEnvelope(0, 32768, 0);
+  start->AddEnvelope(44100, 0, 32768);
+  tags.push_back(std::move(start));
+  auto stop = std::make_unique<TSWFStartSound>();
+  stop->SoundId = 1;
+  stop->SyncStop = true;
+  tags.push_back(std::move(stop));
+  auto head = std::make_unique<TSWFSoundStreamHead2>();
+  head->PlaybackSoundRate = 2;
+  head->PlaybackSoundSize = true;
+  head->StreamSoundCompression = kSoundFormatMP3;
+  head->StreamSoundRate = 2;
+  head->StreamSoundSize = true;
+  head->StreamSoundSampleCount = 1837;
+  head->LatencySeek = -576;
+  tags.push_back(std::move(head));
+  auto block = std::make_unique<TSWFSoundStreamBlock>();
+  block->StreamSoundCompression = kSoundFormatMP3;  // as the sound builder makes it
+  block->SampleCount = 1152;
+  block->SeekSamples = -1;
+  block->Data = {0xFF, 0xF3};
+  tags.push_back(std::move(block));
+  auto adpcm = std::make_unique<TSWFSoundStreamHead>();
+  adpcm->StreamSoundCompression = kSoundFormatADPCM;
+  adpcm->StreamSoundSampleCount = 460;
+  tags.push_back(std::move(adpcm));
+  auto raw = std::make_unique<TSWFSoundStreamBlock>();
+  raw->Data = {1, 2, 3};
+  tags.push_back(std::move(raw));
+  auto video = std::make_unique<TSWFDefineVideoStream>();
+  video->CharacterId = 2;
+  video->NumFrames = 30;
+  video->Width = 320;
+  video->Height = 240;
+  video->VideoFlagsDeblocking = 2;
+  video->VideoFlagsSmoothing = true;
+  video->CodecID = 3;
+  tags.push_back(std::move(video));
+  auto frame = std::make_unique<TSWFVideoFrame>();
+  frame->StreamID = 2;
+  frame->FrameNum = 7;
+  frame->Data = {0x12, 0x34};
+  tags.push_back(std::move(frame));
+  return tags;
+}
+
+// Buttons of both kinds with their sounds and colour transforms, and a sprite holding typed tags,
+// a raw tag and a frame count other than its ShowFrame tags.
+TTags SpriteTags() {
+  TTags tags;
+  auto button = std::make_unique<TSWFDefineButton>();
+  button->ButtonId = 1;
+  button->AddRecord(3, kButtonUp | kButtonHitTest, 1).Matrix.SetTranslate(20, 0);
+  button->Actions.Add<TSWFActionPlay>();
+  tags.push_back(std::move(button));
+  auto cxform = std::make_unique<TSWFDefineButtonCxform>();
+  cxform->ButtonId = 1;
+  TSWFColorTransformRec half;
+  half.HasMult = true;
+  half.RedMult = 128;
+  cxform->ColorTransforms = {half, TSWFColorTransformRec{}};
+  tags.push_back(std::move(cxform));
+  auto sounds = std::make_unique<TSWFDefineButtonSound>();
+  sounds->ButtonId = 1;
+  sounds->SetSound(TSWFDefineButtonSound::kIdleToOverUp, 5);
+  sounds->Sounds[TSWFDefineButtonSound::kOverUpToOverDown] = {5, {0x04, 2, 0}};  // two loops
+  tags.push_back(std::move(sounds));
+  auto button2 = std::make_unique<TSWFDefineButton2>();
+  button2->ButtonId = 2;
+  button2->TrackAsMenu = true;
+  auto& r = button2->AddRecord(3, kButtonOver | kButtonDown, 2);
+  r.ColorTransform().SetAddR(10);
+  r.SetBlendMode(kBlendMultiply);
+  r.Filters().Create<TSWFBlurFilter>().Passes = 1;
+  button2->AddRecord(4, kButtonHitTest, 3);
+  button2->AddCondAction(kCondOverUpToOverDown | kCondOverDownToIdle).Add<TSWFActionStop>();
+  button2->AddCondAction(0, 13).Add<TSWFActionPlay>();  // a key alone
+  tags.push_back(std::move(button2));
+  auto sprite = std::make_unique<TSWFDefineSprite>();
+  sprite->SpriteId = 6;
+  sprite->FrameCount = 3;  // as stored, though two frames follow
+  auto place = std::make_unique<TSWFPlaceObject2>();
+  place->SetCharacterId(2);
+  place->Depth = 1;
+  sprite->AddTag(std::move(place));
+  sprite->AddTag(std::make_unique<TSWFShowFrame>());
+  auto raw = std::make_unique<TSWFByteCodeTag>(88);
+  raw->Data = {1, 2};
+  sprite->AddTag(std::move(raw));
+  sprite->AddTag(std::make_unique<TSWFShowFrame>());
+  sprite->AddTag(std::make_unique<TSWFEnd>());
+  tags.push_back(std::move(sprite));
+  return tags;
+}
+
+// Morph shapes of both kinds: every morph fill kind, both line style layouts (one filled), start
+// and end edges, the DefineMorphShape2 edge bounds kept apart from the bounds, and the byte
+// before the end edges as a file had it.
+TTags MorphTags() {
+  TTags tags;
+  auto edges = [](TSWFShapeRecordList& records, std::int32_t size) {
+    auto move = std::make_unique<TSWFStyleChangeRecord>();
+    move->SetMoveTo(0, 0);
+    move->SetFill0(1);
+    move->SetLine(1);
+    records.push_back(std::move(move));
+    records.push_back(std::make_unique<TSWFStraightEdgeRecord>(size, 0));
+    records.push_back(std::make_unique<TSWFCurvedEdgeRecord>(0, size, -size, 0));
+    records.push_back(std::make_unique<TSWFEndShapeRecord>());
+  };
+  auto morph = std::make_unique<TSWFDefineMorphShape>();
+  morph->CharacterId = 1;
+  morph->StartBounds = TSWFRect(-10, -10, 110, 110);
+  morph->EndBounds = TSWFRect(-10, -10, 210, 210);
+  auto solid = std::make_unique<TSWFMorphFillStyle>(0x00);
+  static_cast<TSWFColorFill&>(*solid->Start).Color.SetRGBA(MakeSWFRGBA(255, 0, 0, 255));
+  static_cast<TSWFColorFill&>(*solid->End).Color.SetRGBA(MakeSWFRGBA(0, 0, 255, 128));
+  morph->MorphFillStyles.push_back(std::move(solid));
+  auto bitmap = std::make_unique<TSWFMorphFillStyle>(0x41);
+  static_cast<TSWFImageFill&>(*bitmap->Start).BitmapId = 9;
+  static_cast<TSWFImageFill&>(*bitmap->End).BitmapId = 9;
+  static_cast<TSWFImageFill&>(*bitmap->End).Matrix.SetScale(2, 2);
+  morph->MorphFillStyles.push_back(std::move(bitmap));
+  auto line = std::make_unique<TSWFMorphLineStyle>();
+  line->Start.Width = 20;
+  line->End.Width = 60;
+  line->Start.Color.SetRGBA(MakeSWFRGBA(0, 0, 0, 255));
+  line->End.Color.SetRGBA(MakeSWFRGBA(0, 255, 0, 255));
+  morph->MorphLineStyles.push_back(std::move(line));
+  edges(morph->StartEdges, 100);
+  edges(morph->EndEdges, 200);
+  morph->EndEdgesBitsByte = 0x21;
+  tags.push_back(std::move(morph));
+
+  auto morph2 = std::make_unique<TSWFDefineMorphShape2>();
+  morph2->CharacterId = 2;
+  morph2->StartBounds = TSWFRect(-20, -20, 120, 120);
+  morph2->EndBounds = TSWFRect(-20, -20, 220, 220);
+  morph2->StartEdgeBounds = TSWFRect(0, 0, 100, 100);
+  morph2->EndEdgeBounds = TSWFRect(0, 0, 200, 200);
+  auto focal = std::make_unique<TSWFMorphFillStyle>(0x13);
+  for (TSWFFillStyle* half : {focal->Start.get(), focal->End.get()}) {
+    auto& g = static_cast<TSWFFocalGradientFill&>(*half);
+    g.AddGradient(0, MakeSWFRGBA(255, 255, 255, 255));
+    g.AddGradient(255, MakeSWFRGBA(0, 0, 0, 255));
+    g.SpreadMode = 1;
+    g.InterpolationMode = 1;
+  }
+  static_cast<TSWFFocalGradientFill&>(*focal->Start).FocalPoint = -128;
+  static_cast<TSWFFocalGradientFill&>(*focal->End).FocalPoint = 256;
+  morph2->MorphFillStyles.push_back(std::move(focal));
+  auto filled = std::make_unique<TSWFMorphLineStyle>();
+  filled->Start.Width = 40;
+  filled->End.Width = 40;
+  filled->Start.JoinStyle = 2;
+  filled->Start.MiterLimitFactor = 3;
+  filled->Start.NoVScaleFlag = true;
+  filled->SetFill(0x00);
+  static_cast<TSWFColorFill*>(filled->Start.FillStyle())->Color.SetRGBA(MakeSWFRGBA(1, 2, 3, 255));
+  static_cast<TSWFColorFill*>(filled->End.FillStyle())->Color.SetRGBA(MakeSWFRGBA(4, 5, 6, 255));
+  morph2->MorphLineStyles.push_back(std::move(filled));
+  edges(morph2->StartEdges, 100);
+  edges(morph2->EndEdges, 200);
+  tags.push_back(std::move(morph2));
+  return tags;
+}
+
 struct TFamily {
   const char* Name;
   std::function<TTags()> Make;
@@ -270,7 +689,11 @@ TEST_P(TagFamilyXML, MatchesItsFixtureAndReadsBackToTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Families, TagFamilyXML,
                          ::testing::Values(TFamily{"displaylist", DisplayListTags, 8}, TFamily{"actions", ActionTags, 8},
-                                           TFamily{"bitmaps", BitmapTags, 8}),
+                                           TFamily{"bitmaps", BitmapTags, 8},
+                                           TFamily{"shapes", ShapeTags, 8},
+                                           TFamily{"fonts", FontTags, 8}, TFamily{"texts", TextTags, 8},
+                                           TFamily{"media", MediaTags, 8}, TFamily{"sprites", SpriteTags, 8},
+                                           TFamily{"morphs", MorphTags, 8}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- shared rules --------------------------------------------------------------------------
@@ -399,7 +822,79 @@ TEST(XMLReadErrors, EachNamesThePlaceAndNothingIsGuessed) {
       {"<DefineBitsLossless ID=\"1\" Width=\"1\" Height=\"1\" BitmapFormat=\"8bit\"/>", "\"BitmapColorTableSize\""},
       {"<tag88>ABC</tag88>", "Odd number of hexadecimal digits"},
       {"<DefineShape7/>", "unknown tag"},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><Solidd Color=\"#FF0000\"/></FillStyles></DefineShape3>",
+       "Element \"Solidd\" (<string>, line 1, column 89): unknown fill style"},
+      {"<DefineShape4 ID=\"1\" XMax=\"1\" YMax=\"1\" UsesNonScalingStrokes=\"0\" UsesScalingStrokes=\"1\"><EdgeBounds "
+       "XMax=\"1\" YMax=\"1\"/><LineStyles><Style Width=\"1\" Color=\"#FF0000\"/></LineStyles></DefineShape4>",
+       "line styles are \"Style2\" elements"},
+      {"<DefineShape2 ID=\"1\" XMax=\"1\" YMax=\"1\"><LineStyles><style Width=\"1\" Color=\"#FF0000\"/></LineStyles></DefineShape2>",
+       "line styles are \"Style\" elements"},
+      {"<DefineShape ID=\"1\" XMax=\"1\" YMax=\"1\"><Edges><Line X=\"1\" Y=\"0\"/><Curv ControlX=\"1\"/></Edges></DefineShape>",
+       "unknown shape record"},
+      {"<DefineShape4 ID=\"1\" XMax=\"1\" YMax=\"1\" UsesNonScalingStrokes=\"0\" UsesScalingStrokes=\"1\"/>",
+       "needs its \"EdgeBounds\""},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><LinearGradient><Matrix/></LinearGradient></FillStyles></DefineShape3>",
+       "1 to 15 \"Gradient\" records, not 0"},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><LinearGradient><Gradient Ratio=\"0\" Color=\"#FF0000\"/>"
+       "<Matrix/></LinearGradient></FillStyles></DefineShape3>",
+       "comes first"},
+      {"<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><Solid/></FillStyles></DefineShape3>", "\"Color\""},
+      {"<DefineShape ID=\"1\" XMax=\"1\" YMax=\"1\"><Edges><MoveTo Y=\"5\"/></Edges></DefineShape>", "\"X\""},
+      {"<DefineFont2 Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\"/>",
+       "\"ID\""},
+      {"<DefineFont2 ID=\"1\" Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\" Ascent=\"1\" Descent=\"1\" Leading=\"1\"><Glyph Code=\"65\" XMax=\"1\" YMax=\"1\"/></DefineFont2>",
+       "\"Advance\""},
+      {"<DefineFont2 ID=\"1\" Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\"><Glyph Code=\"65\"/><Glyph Code=\"66\" Advance=\"5\"/></DefineFont2>",
+       "unknown attribute \"Advance\""},
+      {"<DefineFont2 ID=\"1\" Name=\"a\" LanguageCode=\"0\" SmallText=\"0\" ShiftJIS=\"0\" ANSI=\"0\" Italic=\"0\" Bold=\"0\" "
+       "WideCodes=\"0\"><Glyph Code=\"321\"/></DefineFont2>",
+       "needs \"WideCodes\""},
+      {"<DefineText ID=\"1\" XMax=\"1\" YMax=\"1\"><TextRecord FontID=\"1\"/></DefineText>", "\"Height\""},
+      {"<DefineText ID=\"1\" XMax=\"1\" YMax=\"1\" GlyphBits=\"1\"><TextRecord><Glyph Index=\"4\" Advance=\"0\"/>"
+       "</TextRecord></DefineText>",
+       "too narrow"},
+      {"<DefineText ID=\"1\" XMax=\"1\" YMax=\"1\"><Record/></DefineText>", "unknown element inside \"DefineText\""},
+      {"<DefineEditText ID=\"1\" XMax=\"1\" YMax=\"1\" AutoSize=\"0\" UseOutlines=\"0\"><Layout Align=\"Centre\" "
+       "LeftMargin=\"0\" RightMargin=\"0\" Indent=\"0\" Leading=\"0\"/></DefineEditText>",
+       "\"Align\""},
+      {"<DefineFontAlignZones ID=\"1\" CSMTableHint=\"0\"><ZoneRecord MaskX=\"0\" MaskY=\"0\" Align1=\"1\" Range1=\"1\" "
+       "Range2=\"1\"/></DefineFontAlignZones>",
+       "unknown attribute \"Range2\""},
+      {"<DefineSprite ID=\"1\"><DefineSprite ID=\"2\"/></DefineSprite>", "a DefineSprite inside a DefineSprite"},
+      {"<DefineSprite ID=\"1\"><PlaceObjet2 Depth=\"1\"/></DefineSprite>", "unknown tag inside \"DefineSprite\""},
+      {"<DefineButton2 ID=\"1\"><ButtonRecord ID=\"2\" Depth=\"1\" State=\"\"/></DefineButton2>", "no state in \"State\""},
+      {"<DefineButton2 ID=\"1\"><ButtonRecord ID=\"2\" Depth=\"1\" State=\"Up, Hit\"/></DefineButton2>",
+       "unknown state \"Hit\""},
+      {"<DefineButton2 ID=\"1\"><ButtonRecord Depth=\"1\" State=\"Up\"/></DefineButton2>", "\"ID\""},
+      {"<DefineButton ID=\"1\"><ButtonRecord ID=\"2\" Depth=\"1\" State=\"Up\"><ColorTransform/></ButtonRecord></DefineButton>",
+       "unknown element inside \"ButtonRecord\""},
+      {"<DefineButton2 ID=\"1\"><EventActions><Actions Event=\"Press\"/></EventActions></DefineButton2>",
+       "unknown condition \"Press\""},
+      {"<DefineButton2 ID=\"1\"><EventActions><Actions Event=\"\"/></EventActions></DefineButton2>", "no condition"},
+      {"<StartSound SyncStop=\"0\" SyncNoMultiple=\"0\"/>", "\"ID\""},
+      {"<DefineButtonSound ID=\"1\"><IdleToOverUp ID=\"0\" SyncStop=\"0\" SyncNoMultiple=\"0\"/></DefineButtonSound>",
+       "other than 0"},
+      {"<SoundStreamBlock SampleCount=\"1152\">00</SoundStreamBlock>", "\"SeekSamples\""},
+      {"<DefineSound ID=\"1\" SoundFormat=\"1\" SoundRate=\"0\" SoundSize=\"0\" SoundType=\"0\" SampleCount=\"1\" "
+       "SeekSamples=\"0\"/>",
+       "for MP3 sounds only"},
+      {"<DefineMorphShape ID=\"1\"><StartShape XMax=\"1\" YMax=\"1\"/></DefineMorphShape>", "\"StartShape\" and \"EndShape\""},
+      {"<DefineMorphShape2 ID=\"1\"><StartShape XMax=\"1\" YMax=\"1\"/><EndShape XMax=\"1\" YMax=\"1\"/></DefineMorphShape2>",
+       "\"StartEdgeBounds\" is missing"},
+      {"<DefineMorphShape ID=\"1\"><FillStyles><LinearGradient><Start><Gradient Ratio=\"0\" Color=\"#FF0000\"/></Start><End>"
+       "<Gradient Ratio=\"0\" Color=\"#FF0000\"/><Gradient Ratio=\"9\" Color=\"#FF0000\"/></End></LinearGradient></FillStyles>"
+       "<StartShape XMax=\"1\" YMax=\"1\"/><EndShape XMax=\"1\" YMax=\"1\"/></DefineMorphShape>",
+       "the same number of records (1 and 2 here)"},
   };
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += "<Gradient Ratio=\"" + std::to_string(i) + "\" Color=\"#FF0000\"/>";
+  EXPECT_NE(Errors("<DefineShape3 ID=\"1\" XMax=\"1\" YMax=\"1\"><FillStyles><RadialGradient>" + sixteen +
+                   "</RadialGradient></FillStyles></DefineShape3>")
+                .find("1 to 15 \"Gradient\" records, not 16"),
+            std::string::npos);
   for (const auto& c : cases) {
     std::string errors = Errors(c.Body);
     EXPECT_NE(errors.find(c.Expected), std::string::npos) << c.Body << "\n  gave: " << errors;
@@ -421,15 +916,25 @@ TEST(XMLLabels, TwoBranchesToOneLabelAndNumbersOffTheGrid) {
                                              0, 0xFD, 0xFF, 0}));
 }
 
-// A tag whose typed form cannot hold its body is written raw, with a comment saying why.
+// A tag whose typed form cannot hold its body is written raw, with a comment saying why: here a
+// shape edge of 30 twips in a document in pixels, where it would read back as 20.
 TEST(XMLRawForm, TagsWithoutAFaithfulFormAreRawWithAReason) {
   TTags tags;
   auto shape = std::make_unique<TSWFDefineShape>();
   shape->CharacterId = 1;
+  shape->ShapeBounds = TSWFRect(0, 0, 40, 40);
+  shape->Edges.push_back(std::make_unique<TSWFStraightEdgeRecord>(30, 0));
   tags.push_back(std::move(shape));
   TXMLReadWriteSettings settings;
-  std::string xml = WriteDocument(tags, 8, settings);
-  EXPECT_NE(xml.find("<!-- DefineShape kept as raw bytes:"), std::string::npos) << xml;
+  test::THeaderStream movie;
+  movie.SetMovieRectTwips({0, 0, 2000, 1000});
+  movie.SetVersion(8);
+  movie.SetSystemCoord(TSystemCoord::Pixels);
+  TXMLDocument doc;
+  WriteSWFDocument(doc, movie, Pointers(tags), settings);
+  std::string xml = doc.SaveToString();
+  EXPECT_NE(xml.find("<!-- DefineShape kept as raw bytes: its XML form would not give back the same bytes"),
+            std::string::npos) << xml;
   EXPECT_NE(xml.find("<tag2>"), std::string::npos) << xml;
   ExpectSchemaValid(xml, "raw");
   TRead read = ReadDocument(xml, settings);

@@ -296,6 +296,7 @@ TEST(MovieDescription, SoundsButtonsAndMorphShapes) {
   <Shape IDStr="up" Color="#0000FF"><Edges><Rectangle XMin="0" YMin="0" XMax="50" YMax="30"/></Edges></Shape>
   <Button IDStr="b" SndPressStr="beep" Depth="1">
     <ButtonRecord IDStr="up" Depth="1" State="Up, Over, Down, HitTest"><Matrix X="10" Y="10"/></ButtonRecord>
+    <Actions Event="OverDownToOverUp"><Push><Variable Type="str">released</Variable></Push><Trace/></Actions>
   </Button>
   <MorphShape IDStr="m">
     <StartShape><Rectangle XMin="0" YMin="0" XMax="20" YMax="20"/></StartShape>
@@ -324,8 +325,12 @@ TEST(MovieDescription, SoundsButtonsAndMorphShapes) {
   EXPECT_FALSE(places[2]->HasCharacter);
   EXPECT_TRUE(places[2]->RemoveDepth);
   EXPECT_EQ(places[2]->Ratio, 65535);
+  auto buttons = r.Tags<TSWFDefineButton2>();
+  ASSERT_EQ(buttons.size(), 1u);
   test::WriteExpect("xmldesc/sound.swf", R"({"frames": 2, "pixels": [{"x": 30, "y": 20, "rgb": [0, 0, 255]},
-    {"x": 140, "y": 70, "rgb": [0, 255, 0], "tol": 30}]})");
+    {"x": 140, "y": 70, "rgb": [0, 255, 0], "tol": 30}],
+    "input": [{"after": 1, "mouse": "move", "x": 30, "y": 20}, {"after": 1, "mouse": "click", "x": 30, "y": 20}],
+    "trace": ["released"]})");
 }
 
 TEST(MovieDescription, MetafileDrawsIntoTheMovie) {
@@ -441,6 +446,10 @@ TEST(MovieDescription, MistakesAreErrorsNamingTheElementAndLine) {
       {"text font that is a shape", box + "\n<Text FontIDStr=\"box\" XMin=\"1\" YMin=\"1\"/>", "is not a font", 3},
       {"external movie", "<ExternalSWF File=\"x.swf\" Type=\"SPRITE\"/>", "external movies", 2},
       {"button state", box + "\n<Button><ButtonRecord IDStr=\"box\" Depth=\"1\" State=\"Up,Pressed\"/></Button>", "\"Pressed\"", 3},
+      {"unknown button event", box + "\n<Button><ButtonRecord IDStr=\"box\" Depth=\"1\" State=\"Up\"/><Actions Event=\"Click\"/></Button>",
+       "unknown button event \"Click\"", 3},
+      {"button script without an event", box + "\n<Button><ButtonRecord IDStr=\"box\" Depth=\"1\" State=\"Up\"/><Actions/></Button>",
+       "\"Event\"", 3},
       {"button without records", "<Button IDStr=\"b\"/>", "at least one", 2},
       {"morph without end", "<MorphShape><StartShape/></MorphShape>", "\"EndShape\"", 2},
       {"start sound of a shape", box + "\n<StartSound IDStr=\"box\"/>", "is not a sound", 3},
