@@ -65,8 +65,8 @@ enum : std::uint16_t {
   kCondOverUpToIdle = 1 << 1,       // roll out
   kCondOverUpToOverDown = 1 << 2,   // press
   kCondOverDownToOverUp = 1 << 3,   // release
-  kCondOutDownToOverDown = 1 << 4,  // drag over
-  kCondOverDownToOutDown = 1 << 5,  // drag out
+  kCondOverDownToOutDown = 1 << 4,  // drag out
+  kCondOutDownToOverDown = 1 << 5,  // drag over
   kCondOutDownToIdle = 1 << 6,      // release outside
   kCondIdleToOverDown = 1 << 7,     // drag over (menu)
   kCondOverDownToIdle = 1 << 8,     // drag out (menu)

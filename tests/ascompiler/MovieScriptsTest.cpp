@@ -97,6 +97,25 @@ TEST(MovieScripts, ClipHandlersRunOnFramesAndKeys) {
                     R"("trace":["load","enter 1","enter 2","down 66"]})");
 }
 
+// The transitions players read from each bit are the ones the handlers name.
+TEST(MovieScripts, HandlerEventsAreTheButtonTransitions) {
+  TActionScriptCompiler compiler({});
+  TScriptMovie m;
+  TFlashButton& button = m.Movie.AddButton();
+  ASSERT_TRUE(CompileButtonActions(compiler, button,
+                                   "on (rollOver) {}\non (rollOut) {}\non (press) {}\non (release) {}\n"
+                                   "on (dragOut) {}\non (dragOver) {}\non (releaseOutside) {}\n"));
+  const std::uint16_t expected[] = {kCondIdleToOverUp,      kCondOverUpToIdle,      kCondOverUpToOverDown,
+                                    kCondOverDownToOverUp,  kCondOverDownToOutDown, kCondOutDownToOverDown,
+                                    kCondOutDownToIdle};
+  auto& conds = static_cast<TSWFDefineButton2&>(button.ButtonTag()).CondActions;
+  ASSERT_EQ(conds.size(), std::size(expected));
+  for (std::size_t i = 0; i < conds.size(); ++i) EXPECT_EQ(conds[i]->Conditions, expected[i]) << i;
+  // Drag out is bit 4, drag over bit 5, as players read them.
+  EXPECT_EQ(kCondOverDownToOutDown, 0x10);
+  EXPECT_EQ(kCondOutDownToOverDown, 0x20);
+}
+
 TEST(MovieScripts, CompileErrorsGoToTheMessages) {
   TActionScriptCompiler compiler({});
   TScriptMovie m;
