@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "swf/core/BitsEngine.h"
@@ -13,6 +15,10 @@
 namespace glint {
 
 class TBasedSWFStream;
+class TXMLNode;
+
+// Told of an attribute that an element of a description does not use (the element and the name).
+using TXMLUnknownAttribute = std::function<void(const TXMLNode& node, const std::string& name)>;
 
 struct TEdgePoint {
   std::int32_t X = 0, Y = 0;
@@ -80,6 +86,13 @@ class TFlashEdges {
   // Chain of cubic curves, then lines through the points left over. With start (-1, -1) the first
   // point is the start.
   TSWFShapeRecord* PolyBezier(const std::vector<TEdgePoint>& points, TEdgePoint start = {-1, -1});
+
+  // Runs the element's child elements as drawing commands, in the caller's units ("MoveTo",
+  // "LineTo", "Line", "Curve", "Rectangle", "Circle", "Star", "Polygon" ...; see FlashEdgesXML.cpp).
+  // An unknown command, a missing or malformed attribute raise EXMLError naming the element and
+  // where it stands; an attribute a command does not use goes to `unknownAttribute` when given,
+  // and is an error otherwise.
+  void ReadFromXML(const TXMLNode& node, const TXMLUnknownAttribute& unknownAttribute = {});
 
   // Negates X and/or Y of every record; the pen is not changed.
   void Mirror(bool horizontal, bool vertical);

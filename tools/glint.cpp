@@ -5,6 +5,7 @@
 //   glint compile FILE.as -o OUT.swf  compile an ActionScript file into a one-frame movie
 //   glint swf2xml IN.swf OUT.xml    the movie as XML (every tag typed or, failing that, raw bytes)
 //   glint xml2swf IN.xml OUT.swf    and back
+//   glint build MOVIE.xml -o OUT.swf  build a movie from an XML movie description
 // Exit code 0 on success, 1 with a one-line message for input that cannot be read, 2 for usage errors.
 #include <CLI/CLI.hpp>
 
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "ActionScript_Compiler/DescribedMovie.h"
 #include "ActionScript_Compiler/ScriptMovie.h"
 #include "movie/SampleMovies.h"
 #include "platform/Streams.h"
@@ -206,6 +208,25 @@ int XmlToSwf(const std::string& in, const std::string& out, const std::string& d
   return 0;
 }
 
+int Build(const std::string& in, const std::string& out, as::TDescribedMovieOptions options) {
+  if (!options.DataFolder.empty()) {
+    fs::path dir(options.DataFolder);
+    options.DataFolder = (dir.is_absolute() ? dir : fs::path(AbsoluteFolderOf(in)) / dir).lexically_normal().string();
+  }
+  std::vector<std::string> warnings;
+  std::unique_ptr<TFlashMovie> movie;
+  try {
+    movie = as::BuildDescribedMovie(in, options, &warnings);
+  } catch (...) {
+    for (const std::string& w : warnings) std::cerr << "glint: " << w << "\n";
+    throw;
+  }
+  for (const std::string& w : warnings) std::cerr << "glint: " << w << "\n";
+  movie->MakeStream();
+  WriteAtomically(out, [&](const std::string& path) { movie->SaveToFile(path); });
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +282,18 @@ int main(int argc, char** argv) {
                       "Folder of the data files the XML names (relative to IN's folder); files are only read "
                       "from there and from IN's folder");
 
+  std::string bIn, bOut;
+  as::TDescribedMovieOptions bOptions;
+  auto* build = app.add_subcommand("build", "Build a movie from an XML movie description (shapes, texts, images, "
+                                            "sounds, sprites, buttons, placements, frames and scripts)");
+  build->add_option("MOVIE", bIn, "XML movie description to read")->required();
+  build->add_option("-o,--output", bOut, "SWF file to write")->required();
+  build->add_option("--data-dir", bOptions.DataFolder,
+                    "Folder of data files besides MOVIE's own folder (relative to MOVIE's folder); files named by "
+                    "the description are only read from these two");
+  build->add_option("--include-path", bOptions.IncludePaths, "Folder searched by #include in scripts (repeatable)");
+  build->add_option("--class-path", bOptions.ClassPaths, "Root folder of class files for scripts (repeatable)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -292,6 +325,7 @@ int main(int argc, char** argv) {
     }
     if (*swf2xml) return SwfToXml(x1In, x1Out, x1Data);
     if (*xml2swf) return XmlToSwf(x2In, x2Out, x2Data);
+    if (*build) return Build(bIn, bOut, bOptions);
   } catch (const std::bad_alloc&) {
     std::cerr << "glint: out of memory\n";
     return 1;
