@@ -83,7 +83,7 @@ std::vector<std::uint8_t> BuildDemoMovie(const TDemoInputs& inputs, std::uint32_
   std::uint8_t labelDepth = 100;
   // A green dynamic text of the first font in a 100 x 20 box, sized to its text, placed above the shapes.
   auto addLabel = [&](const std::string& text, int x, int y) {
-    TFlashText& label = movie.AddDynamicText("", text, 0xFF008000, &font, TRect{x, y, x + 100, y + 20});
+    TFlashText& label = movie.AddDynamicText("", text, TColor{.G = 0x80}, &font, TRect{x, y, x + 100, y + 20});
     label.AutoSize = true;
     movie.PlaceObject(label, labelDepth++);
   };
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> BuildDemoMovie(const TDemoInputs& inputs, std::uint32_
 
   addLabel("Blur", 130, 0);
   TFlashShape& star = movie.AddStar(180, 50, 50, 10, 8, true);
-  star.SetRadialGradient(0xFF00FFFF, 0xFF0000FF, 50, 50);  // yellow to red
+  star.SetRadialGradient(TColor{.R = 255, .G = 255}, TColor{.R = 255}, 50, 50);
   movie.PlaceObject(star, 4).AddBlur();
 
   addLabel("Adjust color", 130, 100);
@@ -118,7 +118,7 @@ std::vector<std::uint8_t> BuildDemoMovie(const TDemoInputs& inputs, std::uint32_
 
   addLabel("Inner bevel with custom color and yellow glow", 15, 210);
   TFlashShape& circle = movie.AddCircle(0, 0, 25);
-  circle.SetRadialGradient(0xFFF0CAA6, 0xFFFF0000, 35, 35);  // light blue to blue
+  circle.SetRadialGradient(TColor{.R = 0xA6, .G = 0xCA, .B = 0xF0}, TColor{.B = 255}, 35, 35);
   TFlashPlaceObject& round = movie.PlaceObject(circle, 6);
   round.SetPosition(150, 260);
   TSWFBevelFilter& bevel = round.AddBevel();
@@ -130,7 +130,7 @@ std::vector<std::uint8_t> BuildDemoMovie(const TDemoInputs& inputs, std::uint32_
   TSWFGlowFilter& yellow = round.AddGlow();
   yellow.Knockout = false;
   yellow.InnerGlow = false;
-  yellow.Color.SetRGBA(0xFF00FFFF);
+  yellow.Color.SetRGBA(TColor{.R = 255, .G = 255});
   yellow.BlurX = 30.0f;
   yellow.BlurY = 30.0f;
   yellow.Strength = 2.0f;

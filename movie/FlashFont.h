@@ -64,6 +64,7 @@ class TFlashFont : public TFlashIDObject {
 
   // An empty device font.
   explicit TFlashFont(TFlashMovie* owner = nullptr);
+  bool IsResource() const override { return true; }
   TFlashFont(TFlashMovie* owner, bool asDevice, const std::string& name, bool bold, bool italic, std::uint16_t size);
 
   void Assign(const TBasedSWFObject& source) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <span>
 
 #include <zlib.h>
 
@@ -45,6 +46,25 @@ std::uint8_t MaskAlpha(const TBMPReader& mask, int row, int col) {
   // A 4-bit mask spans the whole alpha range: index 15 is opaque (15 * 17 = 255).
   const int index = static_cast<int>(mask.GetPixelIndex(row, col));
   return static_cast<std::uint8_t>(mask.BitCount() == 4 ? index * 17 : index);
+}
+
+// Bitmaps with alpha hold their colours multiplied by the alpha (players draw them so); the
+// sources (BMP, PNG, a JPEG with a mask) hold them straight.
+std::uint8_t Premultiply(std::uint8_t c, std::uint8_t alpha) { return static_cast<std::uint8_t>((c * alpha + 127) / 255); }
+
+// A JPEG of width x height with an alpha byte per pixel (rows from the top): its colours
+// multiplied by the alpha and encoded again. Unchanged when every pixel is opaque.
+void PremultiplyJPEG(std::vector<std::uint8_t>& jpeg, std::span<const std::uint8_t> alpha, int width, int height) {
+  if (std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a == 255; })) return;
+  TJPEGImage image;
+  image.LoadFromBytes(std::move(jpeg));
+  std::vector<std::uint8_t> rgb = image.Pixels();
+  if (image.Width() != width || image.Height() != height || alpha.size() * 3 != rgb.size())
+    throw EImageError("the alpha data does not match the JPEG's " + std::to_string(image.Width()) + " x " +
+                      std::to_string(image.Height()) + " pixels");
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = Premultiply(rgb[i], alpha[i / 3]);
+  image.SetPixels(width, height, std::move(rgb));
+  jpeg = image.Data();
 }
 
 }  // namespace
@@ -294,8 +314,11 @@ void TFlashImage::MakeLosslessData() {
   if (bitmapFormat_ == BitmapFormatColorMapped) {
     for (int i = 0; i < colorCount_; ++i) {
       const TRGBQuad& c = bmp.Palette()[i];
-      raw.insert(raw.end(), {c.Red, c.Green, c.Blue});
-      if (hasAlpha_) raw.push_back(c.Reserved);
+      if (hasAlpha_)
+        raw.insert(raw.end(), {Premultiply(c.Red, c.Reserved), Premultiply(c.Green, c.Reserved),
+                               Premultiply(c.Blue, c.Reserved), c.Reserved});
+      else
+        raw.insert(raw.end(), {c.Red, c.Green, c.Blue});
     }
   }
   // 15-bit output is 5-5-5; other 16-bit layouts (5-6-5) go through their colours.
@@ -323,7 +346,8 @@ void TFlashImage::MakeLosslessData() {
           if (a == 0)
             raw.insert(raw.end(), {0, 0, 0, 0});
           else
-            raw.insert(raw.end(), {a, static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
+            raw.insert(raw.end(), {a, Premultiply(static_cast<std::uint8_t>(c >> 16), a),
+                                   Premultiply(static_cast<std::uint8_t>(c >> 8), a), Premultiply(static_cast<std::uint8_t>(c), a)});
           break;
         }
         default: {
@@ -343,14 +367,21 @@ void TFlashImage::MakeLosslessData() {
 void TFlashImage::WriteImageData(TBitsEngine& be) {
   if (asJPEG_) {
     // The JPEG goes in as it is: players read a plain JPEG in every version (the header
-    // 0xFF 0xD9 0xFF 0xD8 of older writers is not read by swf-parser in version 8 files).
+    // 0xFF 0xD9 0xFF 0xD8 of older writers is not read by swf-parser in version 8 files). With
+    // partial alpha it is encoded again with its colours multiplied by the alpha.
+    TMemoryStream premultiplied;
+    TStream& out = HasAlphaData() ? premultiplied : be.Stream();
     if (dataState_ == TImageDataState::JPEGFile) {
       TFileStream file(fileName_, TFileMode::Read);
-      be.Stream().CopyFrom(file, file.Size());
+      out.CopyFrom(file, file.Size());
     } else {
       TStream& data = DataStream();
       data.SetPosition(0);
-      be.Stream().CopyFrom(data, data.Size());
+      out.CopyFrom(data, data.Size());
+    }
+    if (HasAlphaData()) {
+      PremultiplyJPEG(premultiplied.Bytes(), AlphaData().View(), width_, height_);
+      be.WriteBytes(premultiplied.Data(), premultiplied.Size());
     }
     return;
   }

@@ -37,6 +37,7 @@ class TFlashImage : public TFlashIDObject {
   // Loads the file when a name is given.
   explicit TFlashImage(TFlashMovie* owner = nullptr, const std::string& fileName = "");
   ~TFlashImage() override;
+  bool IsResource() const override { return true; }
 
   // JPEG ("JPG", "JPEG"), BMP or PNG by the extension; other extensions go to CustomImageLoader
   // when it is set, else give the error "Image format \"EXT\" not supported!". PNG pictures with

@@ -30,7 +30,7 @@ bool IsShowFrame(const TBasedSWFObject& object) { return IsTagCode(object, Code(
 
 // Definitions MoveResource gathers at the start of a frame: bitmaps, JPEG tables, fonts, sounds.
 bool IsResource(const TBasedSWFObject& object) {
-  if (dynamic_cast<const TFlashImage*>(&object)) return true;  // writes a bitmap tag
+  if (auto* built = dynamic_cast<const TFlashObject*>(&object)) return built->IsResource();
   const TSWFObject* tag = AsTag(object);
   return tag && IsResourceTag(tag->TagCode);
 }

@@ -109,6 +109,9 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashText& AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, const TRect& rect);
   TFlashText& AddText(const std::u16string& text, TSWFRGBAValue color, TFlashFont* font, std::int32_t x,
                       std::int32_t y, std::uint8_t align);
+  // The same from UTF-8 (an invalid byte becomes U+FFFD).
+  TFlashText& AddText(const std::string& text, TSWFRGBAValue color, TFlashFont* font, std::int32_t x,
+                      std::int32_t y, std::uint8_t align);
   // A text field in a rectangle, bound to the variable varName (none when empty).
   TFlashText& AddDynamicText(const std::string& varName, const std::string& text, TSWFRGBAValue color,
                              TFlashFont* font, const TRect& rect);

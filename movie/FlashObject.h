@@ -28,6 +28,9 @@ class TFlashObject : public TBasedSWFObject {
   // Called after SetOwner stored a new owner.
   virtual void ChangeOwner() {}
 
+  // A definition MoveResource gathers at the start of a frame (bitmaps, fonts).
+  virtual bool IsResource() const { return false; }
+
   // For objects kept beside the timeline (video placements): write this object's content for the
   // movie frame `frame` (counted from 0), just before that frame's ShowFrame.
   virtual void WriteFrame(TBitsEngine& /*be*/, std::uint16_t /*frame*/) {}

@@ -111,6 +111,7 @@ class TFlashButton : public TFlashVisualObject {
   std::uint8_t MinVersion() const override;
   void WriteToStream(TBitsEngine& be) override;
   void SetCharacterId(std::uint16_t id) override;
+  void SetSWFVersion(std::uint8_t version) override { tag_->SetSWFVersion(version); }
 
   bool Advanced() const { return advanced_; }
   TSWFBasedButton& ButtonTag() { return *tag_; }

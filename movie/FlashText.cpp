@@ -369,6 +369,11 @@ TFlashText& TFlashMovie::AddText(const std::u16string& text, TSWFRGBAValue color
   return AddCharacter(std::make_unique<TFlashText>(this, text, color, font, x, y, align), &Texts());
 }
 
+TFlashText& TFlashMovie::AddText(const std::string& text, TSWFRGBAValue color, TFlashFont* font, std::int32_t x,
+                                 std::int32_t y, std::uint8_t align) {
+  return AddText(Utf8ToUtf16(text), color, font, x, y, align);
+}
+
 // Text fields may go without a font (players then use their default one).
 TFlashText& TFlashMovie::AddDynamicText(const std::string& varName, const std::string& text, TSWFRGBAValue color,
                                         TFlashFont* font, const TRect& rect) {

@@ -215,6 +215,21 @@ std::string AnsiToUtf8(std::string_view ansi) { return Utf16ToUtf8(AnsiToUtf16(a
 
 std::string Utf8ToAnsi(std::string_view utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
 
+std::string Utf8ToAnsiExact(std::string_view utf8) {
+  std::string ansi = Utf8ToAnsi(utf8);
+  if (AnsiToUtf8(ansi) == utf8) return ansi;
+  // Name the first character that did not come back.
+  const std::u16string want = Utf8ToUtf16(utf8), got = AnsiToUtf16(ansi);
+  std::size_t i = 0;
+  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
+  std::uint32_t c = i < want.size() ? want[i] : 0xFFFD;
+  if (c >= 0xD800 && c < 0xDC00 && i + 1 < want.size()) c = 0x10000 + ((c - 0xD800) << 10) + (want[i + 1] - 0xDC00);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+  if (c == 0xFFFD) throw ECodePageError("an invalid UTF-8 byte or " + std::string(hex) + " has no code in " + SystemCodePage());
+  throw ECodePageError(std::string(hex) + " has no code in " + SystemCodePage());
+}
+
 std::string_view Utf8Truncate(std::string_view utf8, std::size_t maxBytes) {
   if (utf8.size() <= maxBytes) return utf8;
   std::size_t cut = maxBytes;

@@ -39,6 +39,9 @@ char16_t AnsiCharToUtf16(std::uint8_t code);
 
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
+// As Utf8ToAnsi, but a character the code page cannot hold (or an invalid UTF-8 byte) raises
+// ECodePageError naming it instead of becoming '?'.
+std::string Utf8ToAnsiExact(std::string_view utf8);
 std::u16string AnsiToUtf16(std::string_view ansi);
 std::string Utf16ToAnsi(std::u16string_view utf16);
 std::u16string Utf8ToUtf16(std::string_view utf8);

@@ -1,5 +1,7 @@
 #include "swf/core/BitsEngine.h"
 
+#include "platform/CodePages.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -207,10 +209,10 @@ void CheckRange(std::int32_t maxAbs, std::int32_t limit, const char* record) {
 }
 }  // namespace
 
-void TBitsEngine::WriteSWFRect(const TSWFRectRec& r) {
+void TBitsEngine::WriteSWFRect(const TSWFRectRec& r, int minBits) {
   std::int32_t m = MaxAbsValue(r.XMin, r.XMax, r.YMin, r.YMax);
   CheckRange(m, kMaxRecordValue, "RECT");
-  int n = GetSignedBitsCount(m);
+  int n = std::clamp(std::max<int>(GetSignedBitsCount(m), minBits), 0, 31);
   WriteBits(static_cast<std::uint32_t>(n), 5);
   WriteBits(static_cast<std::uint32_t>(r.XMin), n);
   WriteBits(static_cast<std::uint32_t>(r.XMax), n);
@@ -495,6 +497,26 @@ std::string TBitsEngine::ReadStringBE() {
   std::string s(n, '\0');
   ReadBytes(s.data(), n);
   return s;
+}
+
+std::string EncodeSWFString(std::string_view utf8, std::uint8_t version, std::string_view what) {
+  if (version == 0 || version >= 6) return std::string(utf8);
+  try {
+    return Utf8ToAnsiExact(utf8);
+  } catch (const ECodePageError& e) {
+    throw ESWFRangeError(std::string(what) + " \"" + std::string(Utf8Truncate(utf8, 80)) + "\": " + e.what() +
+                         ", the 8-bit code page files of version " + std::to_string(version) +
+                         " store (version 6 and later store UTF-8)");
+  }
+}
+
+std::string DecodeSWFString(std::string stored, std::uint8_t version) {
+  return version == 0 || version >= 6 ? stored : AnsiToUtf8(stored);
+}
+
+void TBitsEngine::WriteSWFString(std::string_view utf8, std::string_view what) {
+  const std::string bytes = EncodeSWFString(utf8, stringVersion_, what);
+  WriteChars(bytes.data(), static_cast<std::int64_t>(bytes.size()), true);
 }
 
 }  // namespace glint

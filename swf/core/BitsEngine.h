@@ -80,6 +80,15 @@ TSWFRGBRec MakeSWFRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // Colour values are 0x00BBGGRR.
 TSWFRGBRec ColorToSWFRGB(std::uint32_t color);
 TSWFRGBAValue MakeSWFRGBA(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+// A colour by named channels, taken wherever a colour integer is (0xAABBGGRR, or 0x00BBGGRR where
+// there is no alpha):
+//   shape.SetSolidColor(TColor{.R = 255, .G = 255});  // opaque yellow
+struct TColor {
+  std::uint8_t R = 0, G = 0, B = 0, A = 255;
+  constexpr operator TSWFRGBAValue() const {
+    return static_cast<TSWFRGBAValue>(R | (G << 8) | (B << 16) | (static_cast<std::uint32_t>(A) << 24));
+  }
+};
 TSWFRGBAValue ColorToSWFRGBA(std::uint32_t color, std::uint8_t alpha);
 TSWFRGBAValue SWFRGBToRGBA(std::uint8_t alpha, const TSWFRGBRec& rgb);
 TSWFRGBRec SWFRGBAToRGB(TSWFRGBAValue v);
@@ -89,6 +98,11 @@ TSWFMatrixRec MakeMatrixRec(bool hasScale, bool hasRotate, std::int32_t scaleX, 
 double CubicBezierValue(std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3, float t);
 
 // ---- the engine ----------------------------------------------------------------------------
+
+// A string of a file of `version` (see TBitsEngine::StringVersion) from and to UTF-8. Encoding
+// raises ESWFRangeError naming `what` and the string for a character the code page cannot hold.
+std::string EncodeSWFString(std::string_view utf8, std::uint8_t version, std::string_view what);
+std::string DecodeSWFString(std::string stored, std::uint8_t version);
 
 // One engine per direction and stream. Writing into a TMemoryStream appends straight to its
 // buffer; reading from one takes bytes straight from it. Every read is bounded by the stream's
@@ -120,12 +134,21 @@ class TBitsEngine {
   void WriteRGB(const TSWFRGBRec& c);
   void WriteRGBA(TSWFRGBAValue c);
   // Throws ESWFRangeError when a value is beyond -(2^30 - 1)..2^30 - 1.
-  void WriteSWFRect(const TSWFRectRec& r);
-  void WriteRect(const TRect& r) { WriteSWFRect(RectToSWFRect(r)); }
+  // The fields take the bits the values need, or minBits when that is more (at most 31).
+  void WriteSWFRect(const TSWFRectRec& r, int minBits = 0);
+  void WriteRect(const TRect& r, int minBits = 0) { WriteSWFRect(RectToSWFRect(r), minBits); }
   // Strings are UTF-8 inside the library and written as they are, with a terminating 0 when
   // addZero. The utf8 flag tells whether the target version stores UTF-8; 8-bit code-page output
   // for older versions is produced by the callers that know the version.
   void WriteString(std::string_view s, bool addZero = true, bool utf8 = false);
+  // The file version of the strings written and read with WriteSWFString and ReadSWFString:
+  // versions 1 to 5 store the 8-bit code page, 6 and later UTF-8; 0 (the tag was told no
+  // version) keeps the bytes as they are. Tags that hold such strings set it for their body.
+  std::uint8_t StringVersion() const { return stringVersion_; }
+  void SetStringVersion(std::uint8_t version) { stringVersion_ = version; }
+  // A 0-terminated string. A character the code page cannot hold is an ESWFRangeError naming
+  // `what` and the string.
+  void WriteSWFString(std::string_view utf8, std::string_view what);
   void WriteChars(const void* bytes, std::int64_t length, bool addZero = false);
   void WriteBytes(const void* bytes, std::size_t length);
   void WriteMatrix(const TSWFMatrixRec& m);
@@ -151,6 +174,8 @@ class TBitsEngine {
   TSWFColorTransformRec ReadColorTransform(bool withAlpha);
   // Bytes up to the next 0 byte (consumed, not returned). No 0 before the limit is an error.
   std::string ReadString();
+  // ReadString, decoded from the encoding of StringVersion.
+  std::string ReadSWFString() { return DecodeSWFString(ReadString(), stringVersion_); }
   // length bytes, cut at the first 0 among them.
   std::string ReadFixedString(std::size_t length);
   std::string ReadStringBE();
@@ -181,6 +206,22 @@ class TBitsEngine {
   bool writingBits_ = false;    // the pending bits were written, not read
   [[maybe_unused]] int exceptionsAtStart_;  // read by the destructor's assert only
   std::uint64_t limit_ = UINT64_MAX;
+  std::uint8_t stringVersion_ = 0;
+};
+
+// Sets the engine's string version for a tag body and restores it afterwards.
+class TStringVersionScope {
+ public:
+  TStringVersionScope(TBitsEngine& be, std::uint8_t version) : be_(be), previous_(be.StringVersion()) {
+    be.SetStringVersion(version);
+  }
+  ~TStringVersionScope() { be_.SetStringVersion(previous_); }
+  TStringVersionScope(const TStringVersionScope&) = delete;
+  TStringVersionScope& operator=(const TStringVersionScope&) = delete;
+
+ private:
+  TBitsEngine& be_;
+  std::uint8_t previous_;
 };
 
 // Restores a read limit when it goes out of scope.

@@ -91,13 +91,13 @@ void TBasedSWFStream::SetSystemCoord(TSystemCoord coord) {
 }
 
 void TBasedSWFStream::SetVersion(std::uint8_t v) {
-  version_ = (compressed_ && v < 6) ? 6 : v;
+  version_ = (compressed_ && v < 6 && raiseVersionToCompress_) ? 6 : v;
   Changed();
 }
 
 void TBasedSWFStream::SetCompressed(bool v) {
   compressed_ = v;
-  if (v && version_ < 6) version_ = 6;
+  if (v && version_ < 6 && raiseVersionToCompress_) version_ = 6;
   Changed();
 }
 
@@ -115,6 +115,7 @@ void TBasedSWFStream::SetSignature(const char* sig) { std::memcpy(signature_, si
 
 std::uint32_t TBasedSWFStream::HeaderSize() const {
   int n = GetSignedBitsCount(MaxAbsValue(movieRect_.Left, movieRect_.Top, movieRect_.Right, movieRect_.Bottom));
+  n = std::min(std::max<int>(n, rectBits_), 31);
   return 12 + (5 + 4 * n + 7) / 8;
 }
 
@@ -128,7 +129,7 @@ void TBasedSWFStream::WriteHeader(TStream& target, int part) {
   if (part == 0 || part == 2) {
     TMemoryStream buf;
     TBitsEngine be(buf);
-    be.WriteRect(movieRect_);
+    be.WriteRect(movieRect_, rectBits_);
     be.WriteWord(frameRate_);
     be.WriteWord(frameCount_);
     target.Write(buf.Data(), buf.Size());
@@ -170,7 +171,7 @@ void TBasedSWFStream::SaveToStream(TStream& target) {
     return;
   }
   SetSignature("CWS");
-  if (version_ < 6) version_ = 6;
+  if (version_ < 6 && raiseVersionToCompress_) version_ = 6;
   WriteHeader(target, 1);
   // The compressed part is the rest of the header and the body, deflated as one stream.
   TMemoryStream head;

@@ -73,9 +73,15 @@ class TBasedSWFStream {
   std::uint8_t CoordFactor() const { return coordFactor_; }
 
   std::uint8_t Version() const { return version_; }
+  // A new movie that is compressed gets at least version 6, the first version whose players were
+  // made to inflate it. A movie read from a file keeps the version and the compression it was read
+  // with (players inflate compressed files of any version).
   void SetVersion(std::uint8_t v);
   bool Compressed() const { return compressed_; }
   void SetCompressed(bool v);
+  // False for movies read from a file: compression then leaves the version as it is.
+  bool RaisesVersionToCompress() const { return raiseVersionToCompress_; }
+  void SetRaisesVersionToCompress(bool v) { raiseVersionToCompress_ = v; }
   std::uint16_t FrameRate() const { return frameRate_; }  // 8.8
   void SetFrameRate(double fps);
   float GetFrameRate() const { return Fixed8ToFloat(frameRate_); }
@@ -86,6 +92,10 @@ class TBasedSWFStream {
   // Coordinates are multiplied by CoordFactor.
   void SetMovieRect(const TRect& r);
   void SetMovieRectTwips(const TRect& r) { movieRect_ = r; Changed(); }
+  // The width of the frame rectangle's fields in the header: what the values need, or this many
+  // bits when that is more (a movie read from a file keeps the width the file used).
+  std::uint8_t HeaderRectBits() const { return rectBits_; }
+  void SetHeaderRectBits(std::uint8_t bits) { rectBits_ = bits; }
   std::uint32_t FileLength() const { return fileLength_; }
   const char* Signature() const { return signature_; }
 
@@ -114,6 +124,8 @@ class TBasedSWFStream {
   std::unique_ptr<TXMLReadWriteSettings> xmlSettings_;
   char signature_[4] = {'F', 'W', 'S', 0};
   std::uint8_t version_ = 5;
+  std::uint8_t rectBits_ = 0;
+  bool raiseVersionToCompress_ = true;
   std::uint32_t fileLength_ = 0;
   TRect movieRect_;
   std::uint16_t frameRate_ = 0;

@@ -128,6 +128,7 @@ void TSWFStreamReader::LoadFromStream(TStream& stream) {
   truncated_ = false;
   reencodedDiffering_ = 0;
   GetBodyStream().Clear();
+  SetRaisesVersionToCompress(false);
   if (!CheckHeader(stream)) {
     std::uint8_t sig[3] = {0, 0, 0};
     std::uint64_t pos = stream.Position();
@@ -169,6 +170,7 @@ void TSWFStreamReader::LoadFromStream(TStream& stream) {
   std::uint64_t headerEnd = 0;
   {
     TBitsEngine be(body);
+    SetHeaderRectBits(body.Size() ? static_cast<std::uint8_t>(body.Data()[0] >> 3) : 0);
     TRect r = be.ReadRect();
     std::uint16_t rate = be.ReadWord();
     std::uint16_t count = be.ReadWord();

@@ -20,12 +20,14 @@ void TSWFDoAction::Assign(const TBasedSWFObject& source) {
     actions_->Clear();
     CopyActionList(*s->actions_, *actions_);
     ParseActions = s->ParseActions;
+    SWFVersion = s->SWFVersion;
   }
 }
 
 std::uint8_t TSWFDoAction::MinVersion() const { return actions_->MinVersion(); }
 
 void TSWFDoAction::ReadActions(TBitsEngine& be) {
+  TStringVersionScope strings(be, SWFVersion);
   actions_->Clear();
   const std::uint64_t left = be.BytesLeft();
   if (left == 0) return;
@@ -45,6 +47,7 @@ void TSWFDoAction::ReadActions(TBitsEngine& be) {
 void TSWFDoAction::ReadFromStream(TBitsEngine& be) { ReadActions(be); }
 
 void TSWFDoAction::WriteTagBody(TBitsEngine& be) {
+  TStringVersionScope strings(be, SWFVersion);
   actions_->WriteToStream(be);
   be.WriteByte(0);
 }

@@ -29,6 +29,8 @@ class TSWFDoAction : public TSWFObject {
   bool SelfDestroy() const { return owned_ != nullptr; }
   // Decode the body into actions when read; otherwise the body is kept as one raw record.
   bool ParseActions = true;
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
+  std::uint8_t SWFVersion = 0;  // 1..5: strings inside the actions are in the 8-bit code page
 
  protected:
   explicit TSWFDoAction(std::uint16_t code);

@@ -41,16 +41,18 @@ void TSWFFrameLabel::Assign(const TBasedSWFObject& source) {
   AssignAs(*this, source, [this](const TSWFFrameLabel& s) {
     Name = s.Name;
     isAnchor = s.isAnchor;
+    SWFVersion = s.SWFVersion;
   });
 }
 
 void TSWFFrameLabel::ReadFromStream(TBitsEngine& be) {
-  Name = ReadStringToLimit(be);
+  Name = DecodeSWFString(ReadStringToLimit(be), SWFVersion);
   if (be.BytesLeft() == 1) isAnchor = be.ReadByte() != 0;
 }
 
 void TSWFFrameLabel::WriteTagBody(TBitsEngine& be) {
-  be.WriteString(Name, true);
+  TStringVersionScope strings(be, SWFVersion);
+  be.WriteSWFString(Name, "frame label");
   if (isAnchor) be.WriteByte(1);
 }
 
@@ -87,7 +89,10 @@ void TSWFProtect::WriteTagBody(TBitsEngine& be) {
 // ---- ExportAssets, ImportAssets, ImportAssets2
 
 void TSWFExportAssets::Assign(const TBasedSWFObject& source) {
-  AssignAs(*this, source, [this](const TSWFExportAssets& s) { Assets = s.Assets; });
+  AssignAs(*this, source, [this](const TSWFExportAssets& s) {
+    Assets = s.Assets;
+    SWFVersion = s.SWFVersion;
+  });
 }
 
 void TSWFExportAssets::AddAsset(const std::string& name, std::uint16_t id) {
@@ -109,7 +114,7 @@ void TSWFExportAssets::ReadAssets(TBitsEngine& be) {
   for (std::uint16_t i = 0; i < count; ++i) {
     TSWFAsset a;
     a.CharacterId = be.ReadWord();
-    a.Name = be.ReadString();
+    a.Name = DecodeSWFString(be.ReadString(), SWFVersion);
     Assets.push_back(std::move(a));
   }
 }
@@ -117,9 +122,10 @@ void TSWFExportAssets::ReadAssets(TBitsEngine& be) {
 void TSWFExportAssets::WriteAssets(TBitsEngine& be) {
   if (Assets.size() > 0xFFFF) throw ESWFRangeError("more than 65535 assets in one tag");
   be.WriteWord(static_cast<std::uint16_t>(Assets.size()));
+  TStringVersionScope strings(be, SWFVersion);
   for (auto& a : Assets) {
     be.WriteWord(a.CharacterId);
-    be.WriteString(a.Name, true);
+    be.WriteSWFString(a.Name, TagCode == TTagCode::ExportAssets ? "exported name" : "imported name");
   }
 }
 
@@ -132,12 +138,13 @@ void TSWFImportAssets::Assign(const TBasedSWFObject& source) {
 }
 
 void TSWFImportAssets::ReadFromStream(TBitsEngine& be) {
-  URL = be.ReadString();
+  URL = DecodeSWFString(be.ReadString(), SWFVersion);
   ReadAssets(be);
 }
 
 void TSWFImportAssets::WriteTagBody(TBitsEngine& be) {
-  be.WriteString(URL, true);
+  TStringVersionScope strings(be, SWFVersion);
+  be.WriteSWFString(URL, "import URL");
   WriteAssets(be);
 }
 

@@ -39,8 +39,11 @@ class TSWFFrameLabel : public TSWFObject {
   void WriteToXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
   void ReadFromXML(TXMLNode& node, TXMLReadWriteSettings& settings) override;
 
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
+
   bool isAnchor = false;
   std::string Name;
+  std::uint8_t SWFVersion = 0;  // 1..5: the name is stored in the 8-bit code page
 };
 
 // Protect (24), and the base of the debugger tags: a password hash in MD5-crypt form. Setting
@@ -103,7 +106,10 @@ class TSWFExportAssets : public TSWFObject {
     return true;
   }
 
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
+
   std::vector<TSWFAsset> Assets;
+  std::uint8_t SWFVersion = 0;  // 1..5: names (and the URL) are stored in the 8-bit code page
 
  protected:
   explicit TSWFExportAssets(std::uint16_t code) : TSWFObject(code) {}

@@ -239,7 +239,10 @@ void TSWFPlaceObject2::WriteTagBody(TBitsEngine& be) {
     be.WriteColorTransform(rec);
   }
   if (HasRatio) be.WriteWord(Ratio);
-  if (HasName) be.WriteString(Name, true);
+  if (HasName) {
+    TStringVersionScope strings(be, SWFVersion);
+    be.WriteSWFString(Name, "instance name");
+  }
   if (HasClipDepth) be.WriteWord(ClipDepth);
   WriteExtraFields(be);
   if (withClip) WriteClipActions(be);
@@ -259,6 +262,7 @@ void TSWFPlaceObject2::WriteClipActions(TBitsEngine& be) {
     TMemoryStream body;
     {
       TBitsEngine rb(body);
+      rb.SetStringVersion(SWFVersion);
       if (rec->EventFlags & kClipKeyPress) rb.WriteByte(rec->KeyCode);
       if (rec->Empty()) {
         rb.WriteByte(0);
@@ -292,7 +296,7 @@ void TSWFPlaceObject2::ReadFromStream(TBitsEngine& be) {
   if (HasMatrix) Matrix().SetRec(be.ReadMatrix());
   if (HasColorTransform) ColorTransform().SetRec(be.ReadColorTransform(true));
   if (HasRatio) Ratio = be.ReadWord();
-  if (HasName) Name = be.ReadString();
+  if (HasName) Name = DecodeSWFString(be.ReadString(), SWFVersion);
   if (HasClipDepth) ClipDepth = be.ReadWord();
   ReadExtraFields(be);
   if (HasClipActions) ReadClipActions(be);
@@ -302,6 +306,7 @@ void TSWFPlaceObject2::ReadFromStream(TBitsEngine& be) {
 }
 
 void TSWFPlaceObject2::ReadClipActions(TBitsEngine& be) {
+  TStringVersionScope strings(be, SWFVersion);
   TSWFClipActions& actions = ClipActions();
   actions.Records.clear();
   be.ReadWord();  // reserved

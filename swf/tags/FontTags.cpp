@@ -128,7 +128,8 @@ void TSWFDefineFont::ReadFromStream(TBitsEngine& outer) {
   FontId = outer.ReadWord();
   GlyphShapes.clear();
   TMemoryStream body = TakeBody(outer);
-  if (body.Size() < 2) return;
+  // A font without glyphs has no offset table at all, or a first offset of 0.
+  if (body.Size() == 0) return;
   TBitsEngine be(body);
   std::uint16_t first = be.ReadWord();
   if (first == 0) return;
@@ -136,6 +137,8 @@ void TSWFDefineFont::ReadFromStream(TBitsEngine& outer) {
   if (first > body.Size()) throw ESWFFormatError("DefineFont: offset table longer than the tag");
   std::vector<std::uint64_t> offsets{first};
   for (std::size_t i = 1; i < n; ++i) offsets.push_back(be.ReadWord());
+  // The last glyph runs to the end of the tag: one that starts there was cut off.
+  if (offsets.back() >= body.Size()) throw ESWFFormatError("DefineFont: last glyph starts at the end of the tag");
   GlyphShapes.resize(n);
   for (std::size_t i = 0; i < n; ++i)
     ReadGlyph(be, body, offsets[i], i + 1 < n ? offsets[i + 1] : body.Size(), GlyphShapes[i]);
@@ -188,10 +191,11 @@ void TSWFDefineFontInfo::ReadFromStream(TBitsEngine& be) {
   if (info2) static_cast<TSWFDefineFontInfo2*>(this)->LanguageCode = be.ReadByte();
   // The codes fill the rest of the tag: one per glyph of the font described.
   CodeTable.clear();
+  if (WideCodes && be.BytesLeft() % 2)
+    throw ESWFFormatError(std::string(info2 ? "DefineFontInfo2" : "DefineFontInfo") + ": code table ends inside a code");
   const std::uint64_t count = WideCodes ? be.BytesLeft() / 2 : be.BytesLeft();
   CodeTable.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t i = 0; i < count; ++i) CodeTable.push_back(WideCodes ? be.ReadWord() : be.ReadByte());
-  be.Skip(be.BytesLeft());
 }
 
 // ---- DefineFont2, DefineFont3 ----------------------------------------------------------------
@@ -309,21 +313,25 @@ void TSWFDefineFont2::ReadFromStream(TBitsEngine& outer) {
   } else if (be.BytesLeft() == offsetSize || (HasLayout && be.BytesLeft() >= offsetSize + 8)) {
     // A font without glyphs may still carry the code table offset.
     be.Skip(offsetSize);
+  } else if (!HasLayout && be.BytesLeft() != 0) {
+    throw ESWFFormatError("DefineFont2: " + std::to_string(be.BytesLeft()) +
+                          " bytes after a font without glyphs, not a code table offset");
   }
   if (!HasLayout) return;
-  // Older files end the layout early: each part is read only when the body holds it.
-  if (be.BytesLeft() < 6) return;
+  // A font without glyphs may leave its layout out.
+  if (n == 0 && be.BytesLeft() == 0) return;
+  if (6 + 2 * n > be.BytesLeft()) throw ESWFFormatError("DefineFont2: layout longer than the tag");
   Ascent = static_cast<std::int16_t>(be.ReadWord());
   Descent = static_cast<std::int16_t>(be.ReadWord());
   Leading = static_cast<std::int16_t>(be.ReadWord());
-  if (be.BytesLeft() < 2 * n) return;
   AdvanceTable.reserve(n);
   for (std::size_t i = 0; i < n; ++i) AdvanceTable.push_back(static_cast<std::int16_t>(be.ReadWord()));
+  // Older files end the layout after the advances, or leave out the kerning count after the bounds.
   if (be.BytesLeft() == 0) return;
   if (n > be.BytesLeft()) throw ESWFFormatError("DefineFont2: bounds table longer than the tag");
   BoundsTable.reserve(n);
   for (std::size_t i = 0; i < n; ++i) BoundsTable.emplace_back().SetRect(be.ReadRect());
-  if (be.BytesLeft() < 2) return;
+  if (be.BytesLeft() == 0) return;
   const std::size_t kernings = be.ReadWord();
   const std::size_t kerningSize = WideCodes ? 6 : 4;
   if (kernings * kerningSize > be.BytesLeft()) throw ESWFFormatError("DefineFont2: kerning table longer than the tag");
@@ -410,6 +418,7 @@ void TSWFCSMTextSettings::ReadFromStream(TBitsEngine& be) {
   GridFit = (flags >> 3) & 7;
   Thickness = be.ReadSingle();
   Sharpness = be.ReadSingle();
+  be.ReadByte();  // reserved
   be.Skip(be.BytesLeft());
 }
 

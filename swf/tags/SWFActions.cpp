@@ -204,6 +204,7 @@ void TSWFAction::WriteToStream(TBitsEngine& be) {
   TMemoryStream body;
   {
     TBitsEngine bodyEngine(body);
+    bodyEngine.SetStringVersion(be.StringVersion());
     WriteData(bodyEngine);
     bodyEngine.FlushLastByte(true);
   }
@@ -230,12 +231,12 @@ void TSWFActionGetUrl::Assign(const TSWFAction& source) {
   });
 }
 void TSWFActionGetUrl::ReadData(TBitsEngine& be) {
-  URL = be.ReadString();
-  Target = be.ReadString();
+  URL = be.ReadSWFString();
+  Target = be.ReadSWFString();
 }
 void TSWFActionGetUrl::WriteData(TBitsEngine& be) {
-  be.WriteString(URL);
-  be.WriteString(Target);
+  be.WriteSWFString(URL, "GetURL URL");
+  be.WriteSWFString(Target, "GetURL target");
 }
 
 void TSWFActionWaitForFrame::Assign(const TSWFAction& source) {
@@ -256,14 +257,14 @@ void TSWFActionWaitForFrame::WriteData(TBitsEngine& be) {
 void TSWFActionSetTarget::Assign(const TSWFAction& source) {
   AssignAs(*this, source, [this](const TSWFActionSetTarget& s) { TargetName = s.TargetName; });
 }
-void TSWFActionSetTarget::ReadData(TBitsEngine& be) { TargetName = be.ReadString(); }
-void TSWFActionSetTarget::WriteData(TBitsEngine& be) { be.WriteString(TargetName); }
+void TSWFActionSetTarget::ReadData(TBitsEngine& be) { TargetName = be.ReadSWFString(); }
+void TSWFActionSetTarget::WriteData(TBitsEngine& be) { be.WriteSWFString(TargetName, "SetTarget target"); }
 
 void TSWFActionGoToLabel::Assign(const TSWFAction& source) {
   AssignAs(*this, source, [this](const TSWFActionGoToLabel& s) { Label = s.Label; });
 }
-void TSWFActionGoToLabel::ReadData(TBitsEngine& be) { Label = be.ReadString(); }
-void TSWFActionGoToLabel::WriteData(TBitsEngine& be) { be.WriteString(Label); }
+void TSWFActionGoToLabel::ReadData(TBitsEngine& be) { Label = be.ReadSWFString(); }
+void TSWFActionGoToLabel::WriteData(TBitsEngine& be) { be.WriteSWFString(Label, "GotoLabel label"); }
 
 void TSWFActionWaitForFrame2::Assign(const TSWFAction& source) {
   AssignAs(*this, source, [this](const TSWFActionWaitForFrame2& s) { SkipCount = s.SkipCount; });
@@ -343,11 +344,11 @@ void TSWFActionConstantPool::ReadData(TBitsEngine& be) {
   Constants.clear();
   std::uint16_t n = ReadCount(be, "constant", 1);
   Constants.reserve(n);
-  for (std::uint16_t i = 0; i < n; ++i) Constants.push_back(be.ReadString());
+  for (std::uint16_t i = 0; i < n; ++i) Constants.push_back(be.ReadSWFString());
 }
 void TSWFActionConstantPool::WriteData(TBitsEngine& be) {
   WriteCount(be, Name(), "constants", Constants.size());
-  for (const auto& c : Constants) be.WriteString(c);
+  for (const auto& c : Constants) be.WriteSWFString(c, "constant pool string");
 }
 
 // ---- Push ----------------------------------------------------------------------------------
@@ -489,7 +490,7 @@ void TSWFActionPush::ReadData(TBitsEngine& be) {
     const std::uint8_t type = be.ReadByte();
     TPushVariant v;
     switch (type) {
-      case 0: v = be.ReadString(); break;
+      case 0: v = be.ReadSWFString(); break;
       case 1: v = be.ReadSingle(); break;
       case 2: v = nullptr; break;
       case 3: break;
@@ -522,7 +523,7 @@ void TSWFActionPush::WriteData(TBitsEngine& be) {
     const auto type = v.ValueType();
     be.WriteByte(static_cast<std::uint8_t>(type));
     switch (type) {
-      case TSWFValueType::String: be.WriteString(v.AsString()); break;
+      case TSWFValueType::String: be.WriteSWFString(v.AsString(), "pushed string"); break;
       case TSWFValueType::Float: {
         const float* f = std::get_if<float>(&v.Value());  // a float read is written bit for bit
         be.WriteSingle(f ? *f : static_cast<float>(v.AsDouble()));
@@ -698,17 +699,17 @@ void TSWFActionDefineFunction::Assign(const TSWFAction& source) {
   });
 }
 void TSWFActionDefineFunction::ReadData(TBitsEngine& be) {
-  FunctionName = be.ReadString();
+  FunctionName = be.ReadSWFString();
   std::uint16_t n = ReadCount(be, "parameter", 1);
   Params.clear();
   Params.reserve(n);
-  for (std::uint16_t i = 0; i < n; ++i) Params.push_back(be.ReadString());
+  for (std::uint16_t i = 0; i < n; ++i) Params.push_back(be.ReadSWFString());
   SetCodeSize(be.ReadWord());
 }
 void TSWFActionDefineFunction::WriteData(TBitsEngine& be) {
-  be.WriteString(FunctionName);
+  be.WriteSWFString(FunctionName, "function name");
   WriteCount(be, Name(), "parameters", Params.size());
-  for (const auto& p : Params) be.WriteString(p);
+  for (const auto& p : Params) be.WriteSWFString(p, "parameter name");
   WriteBlockSize(be, CodeSize);
 }
 
@@ -732,7 +733,7 @@ void TSWFActionDefineFunction2::Assign(const TSWFAction& source) {
   });
 }
 void TSWFActionDefineFunction2::ReadData(TBitsEngine& be) {
-  FunctionName = be.ReadString();
+  FunctionName = be.ReadSWFString();
   std::uint16_t n = ReadCount(be, "parameter", 2);
   RegisterCount = be.ReadByte();
   std::uint8_t f = be.ReadByte();
@@ -751,12 +752,12 @@ void TSWFActionDefineFunction2::ReadData(TBitsEngine& be) {
   Params.reserve(n);
   for (std::uint16_t i = 0; i < n; ++i) {
     std::uint8_t reg = be.ReadByte();
-    Params.push_back({be.ReadString(), reg});
+    Params.push_back({be.ReadSWFString(), reg});
   }
   SetCodeSize(be.ReadWord());
 }
 void TSWFActionDefineFunction2::WriteData(TBitsEngine& be) {
-  be.WriteString(FunctionName);
+  be.WriteSWFString(FunctionName, "function name");
   WriteCount(be, Name(), "parameters", Params.size());
   be.WriteByte(RegisterCount);
   be.WriteByte(static_cast<std::uint8_t>((PreloadParent ? 0x80 : 0) | (PreloadRoot ? 0x40 : 0) |
@@ -766,7 +767,7 @@ void TSWFActionDefineFunction2::WriteData(TBitsEngine& be) {
   be.WriteByte(static_cast<std::uint8_t>(reserved_ | (PreloadGlobal ? 1 : 0)));
   for (const auto& p : Params) {
     be.WriteByte(p.Register);
-    be.WriteString(p.Name);
+    be.WriteSWFString(p.Name, "parameter name");
   }
   WriteBlockSize(be, CodeSize);
 }
@@ -810,7 +811,7 @@ void TSWFActionTry::ReadData(TBitsEngine& be) {
   if (CatchInRegisterFlag)
     CatchRegister = be.ReadByte();
   else
-    CatchName = be.ReadString();
+    CatchName = be.ReadSWFString();
 }
 
 void TSWFActionTry::WriteData(TBitsEngine& be) {
@@ -848,7 +849,7 @@ void TSWFActionTry::WriteData(TBitsEngine& be) {
   if (CatchInRegisterFlag)
     be.WriteByte(CatchRegister);
   else
-    be.WriteString(CatchName);
+    be.WriteSWFString(CatchName, "catch variable");
 }
 
 // ---- raw bytes -----------------------------------------------------------------------------

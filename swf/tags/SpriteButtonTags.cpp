@@ -161,6 +161,7 @@ void TSWFBasedButton::Assign(const TBasedSWFObject& source) {
   if (!s) return;
   ButtonId = s->ButtonId;
   ParseActions = s->ParseActions;
+  SWFVersion = s->SWFVersion;
   ButtonRecords.clear();
   for (const auto& r : s->ButtonRecords) {
     auto copy = std::make_unique<TSWFButtonRecord>();
@@ -191,6 +192,7 @@ void TSWFBasedButton::ReadRecords(TBitsEngine& be, bool advanced) {
 }
 
 void TSWFBasedButton::ReadScript(TBitsEngine& be, TSWFActionList& list, std::uint64_t end) {
+  TStringVersionScope strings(be, SWFVersion);
   const std::uint64_t pos = be.Position();
   if (end <= pos) return;
   if (ParseActions) {
@@ -224,6 +226,7 @@ void TSWFDefineButton::ReadFromStream(TBitsEngine& be) {
 void TSWFDefineButton::WriteTagBody(TBitsEngine& be) {
   be.WriteWord(ButtonId);
   WriteRecords(be, false);
+  TStringVersionScope strings(be, SWFVersion);
   Actions.WriteToStream(be);
   be.WriteByte(0);
 }
@@ -297,6 +300,7 @@ void TSWFDefineButton2::WriteTagBody(TBitsEngine& be) {
     be.WriteWord(0);
     be.WriteByte(static_cast<std::uint8_t>(c.Conditions & 0xFF));
     be.WriteByte(static_cast<std::uint8_t>(c.KeyCode << 1 | ((c.Conditions >> 8) & 1)));
+    TStringVersionScope strings(be, SWFVersion);
     c.WriteToStream(be);
     be.WriteByte(0);
     if (i + 1 < CondActions.size()) patch(condAt, s.Position() - condAt, "button condition");

@@ -102,6 +102,8 @@ class TSWFBasedButton : public TSWFObject {
   TSWFButtonRecordList ButtonRecords;
   // Decode action records when read; otherwise each script is kept as one raw record.
   bool ParseActions = true;
+  void SetSWFVersion(std::uint8_t version) override { SWFVersion = version; }
+  std::uint8_t SWFVersion = 0;  // 1..5: strings inside the actions are in the 8-bit code page
 
  protected:
   explicit TSWFBasedButton(std::uint16_t code) : TSWFObject(code) {}

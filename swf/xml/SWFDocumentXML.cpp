@@ -141,6 +141,10 @@ TXMLNode FillSWFElement(TXMLNode swf, TBasedSWFStream& stream, const std::vector
   swf.SetAttributeBool("Compressed", stream.Compressed());
   // As stored: a header may count frames otherwise than the ShowFrame tags do.
   swf.SetAttributeInt("FrameCount", stream.FrameCount());
+  // A header whose rectangle fields are wider than its values need keeps its width.
+  const TRect& r = stream.MovieRect();
+  if (stream.HeaderRectBits() > GetSignedBitsCount(MaxAbsValue(r.Left, r.Top, r.Right, r.Bottom)))
+    swf.SetAttributeInt("RectBits", stream.HeaderRectBits());
   for (std::size_t i = 0; i < tags.size(); ++i) {
     if (stream.OnProgress && (i % 256 == 255 || i + 1 == tags.size()))
       stream.OnProgress(stream, static_cast<int>((i + 1) * 100 / tags.size()), 4);
@@ -181,7 +185,8 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
   }
   TXMLCoordScope scope(SameText(coord, "Pix") ? 20 : 1);
   try {
-    CheckXMLAttributes(swf, {"SystemCoord", "XMin", "YMin", "XMax", "YMax", "FPS", "Version", "Compressed", "FrameCount"});
+    CheckXMLAttributes(swf, {"SystemCoord", "XMin", "YMin", "XMax", "YMax", "FPS", "Version", "Compressed", "FrameCount",
+                             "RectBits"});
   } catch (const std::exception& e) {
     result.AllRead = false;
     result.Errors.push_back("Error reading node: SWF");
@@ -191,8 +196,12 @@ TSWFXMLReadResult ReadSWFXML(const TXMLNode& parent, TBasedSWFStream& stream, bo
   if (readHeader) {
     stream.SetMovieRectTwips(ReadXMLRect(swf).GetRect());
     stream.SetFrameRate(ReadXMLFloatOr(swf, "FPS", stream.GetFrameRate()));
+    // The document describes a file: its version stays as written, compressed or not.
+    stream.SetRaisesVersionToCompress(false);
     stream.SetVersion(ReadXMLIntOr<std::uint8_t>(swf, "Version", stream.Version()));
     stream.SetCompressed(ReadXMLBoolOr(swf, "Compressed", false));
+    stream.SetHeaderRectBits(ReadXMLIntOr<std::uint8_t>(swf, "RectBits", 0));
+    if (stream.HeaderRectBits() > 31) XMLFail(swf, "\"RectBits\" is more than 31");
     stream.SetFrameCount(0);
   }
   std::vector<TXMLNode> children = swf.Children();

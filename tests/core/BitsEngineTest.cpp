@@ -107,6 +107,22 @@ TEST(BitsEngine, FixedPointConversions) {
   EXPECT_FLOAT_EQ(Fixed8ToFloat(0xFF80), 255.5f);
 }
 
+TEST(BitsEngine, NamedChannelColoursAreTheIntegerForm) {
+  static_assert(TSWFRGBAValue(TColor{.R = 255, .G = 255}) == 0xFF00FFFFu);  // opaque yellow
+  EXPECT_EQ(TSWFRGBAValue(TColor{.R = 100, .A = 128}), MakeSWFRGBA(100, 0, 0, 128));
+  TSWFRGBA c;
+  c.SetRGBA(TColor{.R = 1, .G = 2, .B = 3, .A = 4});
+  EXPECT_EQ(c.R, 1);
+  EXPECT_EQ(c.G, 2);
+  EXPECT_EQ(c.B, 3);
+  EXPECT_EQ(c.A(), 4);
+  // Where there is no alpha the alpha byte is left out.
+  TSWFRGB rgb;
+  rgb.SetRGB(TColor{.B = 200});
+  EXPECT_EQ(rgb.B, 200);
+  EXPECT_EQ(rgb.R, 0);
+}
+
 TEST(BitsEngine, TwipsRoundHalfToEvenAndRefuseWhatDoesNotFit) {
   const std::pair<double, std::int32_t> fits[] = {{0.5, 0}, {1.5, 2}, {-2.5, -2}, {2.4999, 2},
                                                   {2147483647.0, INT32_MAX}, {-2147483648.0, INT32_MIN}};

@@ -2,6 +2,7 @@
 // text tags they write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "FontTestSupport.h"
@@ -203,6 +204,48 @@ TEST(FlashText, StaticTextTagAndLayout) {
   EXPECT_EQ(ra.TextBounds.XMin(), 2000 - w);
   EXPECT_EQ(ra.TextBounds.YMin(), 1000);
   EXPECT_EQ(ce.TextBounds.XMin(), 2000 - w / 2);
+}
+
+TEST(FlashText, TextAtAPointFromUTF8IsTheSameAsFromUTF16) {
+  auto movie = Movie();
+  TFlashFont& font = movie->AddFont("DejaVu Sans", false, false, 20, false);
+  movie->AddText("Caf\xC3\xA9 \xD0\x96", TColor{}, &font, 100, 50, TFlashText::kAlignCenter);
+  movie->AddText(u"Caf\u00E9 \u0416", TColor{}, &font, 100, 50, TFlashText::kAlignCenter);
+  movie->MakeStream();
+  auto tags = BodyTags(*movie);
+  TSWFDefineText utf8, utf16;
+  ReadBody(utf8, FindTag(tags, 11, 0).Body);
+  ReadBody(utf16, FindTag(tags, 11, 1).Body);
+  EXPECT_EQ(utf8.TextBounds.XMin(), utf16.TextBounds.XMin());
+  ASSERT_EQ(utf8.TextRecords.size(), 1u);
+  ASSERT_EQ(utf16.TextRecords.size(), 1u);
+  EXPECT_EQ(utf8.TextRecords[0]->GlyphEntries, utf16.TextRecords[0]->GlyphEntries);
+  EXPECT_EQ(utf8.TextRecords[0]->GlyphEntries.size(), 6u);
+}
+
+// Fonts the builder made are resources too: MoveResource takes them to the start of the frame,
+// ahead of the texts that use them.
+TEST(FlashFont, MoveResourceTakesBuilderFonts) {
+  auto movie = Movie();
+  movie->ShowFrame();
+  TFlashText& text = movie->AddText();
+  TFlashFont& font = movie->AddFont("DejaVu Sans", false, false, 20, false);
+  text.SetText("Hi");
+  text.SetFont(&font);
+  text.TextColor().SetRGBA(TColor{});
+  text.FontHeight = 400;
+  movie->ShowFrame();
+  movie->MoveResource(1, 1, 1);
+  const auto& objects = movie->ObjectList();
+  ASSERT_GE(objects.size(), 4u);
+  EXPECT_EQ(objects[1].get(), &font);
+  EXPECT_EQ(objects[2].get(), &text);
+  movie->MakeStream();
+  const auto codes = test::Codes(BodyTags(*movie));
+  const auto fontAt = std::find(codes.begin(), codes.end(), 48), textAt = std::find_if(codes.begin(), codes.end(), [](auto c) { return c == 11 || c == 37; });
+  ASSERT_NE(fontAt, codes.end());
+  ASSERT_NE(textAt, codes.end());
+  EXPECT_LT(fontAt, textAt);
 }
 
 // A text field without an embedded font keeps characters outside the code page by raising the movie

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 #include "FontTestSupport.h"
@@ -227,18 +229,38 @@ TEST(FontTextTags, RoundTrip) {
 }
 
 // A truncated body is a format error, whatever the cut; never a crash, a hang or a huge allocation.
+// Some cuts leave a complete shorter body, read as such: the codes of a font info fill the rest of
+// its tag, a font without glyphs may leave out its offsets, alignment zones are records to the end
+// of the tag, and older files end a font's layout after the advances or leave out the kerning
+// count (positions counted back from the full body's end: kerning count and records, then the
+// bounds).
 TEST(FontTextTags, TruncatedBodiesAreFormatErrors) {
+  const std::map<std::string, std::vector<long>> complete = {
+      {"DefineFont without glyphs", {2}},
+      {"DefineFont with glyphs", {2}},
+      {"DefineFontInfo, version 5, 8-bit codes", {9, 10, 11}},
+      {"DefineFontInfo, version 6, UTF-8 name and wide codes", {9}},
+      {"DefineFontInfo2", {7, 9}},
+      {"DefineFontAlignZones", {3, 13}},
+      {"DefineFont2 with layout and kerning", {-8, -8 - 3 * 6}},
+      {"DefineFont2, 8-bit codes", {-6, -6 - 2 * 6}},
+      {"DefineFont3", {-8, -8 - 2 * 6}},
+      {"DefineFont2 without codes: no layout, ANSI", {12}},
+  };
   for (const auto& c : RoundTripCases()) {
     SCOPED_TRACE(c.Name);
     auto tag = c.Make();
-    TBytes body = Body(*tag);
+    const TBytes body = Body(*tag);
+    std::set<std::size_t> accepted;
+    if (auto it = complete.find(c.Name); it != complete.end())
+      for (long at : it->second) accepted.insert(static_cast<std::size_t>(at < 0 ? static_cast<long>(body.size()) + at : at));
     for (std::size_t n = 0; n < body.size(); ++n) {
-      TBytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(n));
+      SCOPED_TRACE("cut to " + std::to_string(n) + " of " + std::to_string(body.size()) + " bytes");
+      const TBytes cut(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(n));
       auto back = CreateTagObject(tag->TagCode);
-      try {
-        ReadBody(*dynamic_cast<TSWFObject*>(back.get()), cut);
-      } catch (const ESWFFormatError&) {
-      }
+      auto& read = dynamic_cast<TSWFObject&>(*back);
+      if (accepted.count(n)) EXPECT_NO_THROW(ReadBody(read, cut));
+      else EXPECT_THROW(ReadBody(read, cut), ESWFFormatError);
     }
   }
 }

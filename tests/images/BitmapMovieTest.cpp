@@ -95,17 +95,19 @@ TEST(BitmapMovie, EveryBitmapKindShowsItsColours) {
     expectTag("DefineBitmap", "image/x-swf-partial-jpeg");
     samples.push_back({{10, 10, 0x2040C0}});
   }
-  // 3: DefineBitsJPEG3, opaque left half, alpha 128 on the right half over white.
+  // 3: DefineBitsJPEG3, opaque left half, alpha 128 on the right half over white. The colours are
+  // stored multiplied by the alpha: 0x804000 at alpha 128 adds half the white (straight colours
+  // would give 0xBF9F7F).
   {
     auto& t = movie.Add<TSWFDefineBitsJPEG3>();
     t.CharacterId = 3;
-    t.Data = SolidJpeg(0x20A040);
+    t.Data = SolidJpeg(0x804000);
     Bytes alpha;
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) alpha.push_back(x < kSide / 2 ? 255 : 128);
     t.AlphaData = ZlibDeflate(alpha);
     expectTag("DefineBitmap", "image/x-swf-jpeg3");
-    samples.push_back({{4, 10, 0x20A040}, {15, 10, 0x8FCF9F}});
+    samples.push_back({{4, 10, 0x804000}, {15, 10, 0xFFBF7F}});
   }
   // 4: DefineBitsLossless colour-mapped: top half entry 0, bottom half entry 1.
   auto lossless = [&](auto& t, std::uint16_t id, std::uint8_t format, const Bytes& raw) {
@@ -145,10 +147,8 @@ TEST(BitmapMovie, EveryBitmapKindShowsItsColours) {
     expectTag("DefineBitmap", "image/x-swf-lossless1");
     samples.push_back({{10, 10, 0x6020A0}});
   }
-  // 7: DefineBitsLossless2 ARGB: opaque left, alpha 128 black on the right, over white. The format
-  // stores colours premultiplied by alpha; Ruffle 0.6.0 multiplies them once more when it draws
-  // (stored 100 at alpha 128 shows as 50 blended, not 100), so the half-transparent sample is black,
-  // where both readings agree.
+  // 7: DefineBitsLossless2 ARGB: opaque left, alpha 128 black on the right, over white (colours
+  // are stored multiplied by the alpha).
   {
     Bytes raw;
     for (int y = 0; y < kSide; ++y)

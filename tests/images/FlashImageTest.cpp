@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "images/BmpBuilder.h"
 #include "images/ImageTestSupport.h"
 #include "media/JPEGImage.h"
@@ -21,6 +24,11 @@ std::unique_ptr<TSWFObject> WrittenTag(TFlashImage& image, Bytes* bytes = nullpt
 }
 
 Bytes RGB(const TRGBQuad& c) { return {c.Red, c.Green, c.Blue}; }
+// The colour multiplied by the alpha, as bitmaps with alpha store it.
+Bytes RGB(const TRGBQuad& c, int alpha) {
+  auto times = [alpha](int v) { return static_cast<std::uint8_t>((v * alpha + 127) / 255); };
+  return {times(c.Red), times(c.Green), times(c.Blue)};
+}
 
 // ---------------------------------------------------------------------------------------------
 // BMP files to lossless tags
@@ -88,9 +96,9 @@ std::vector<LosslessCase> LosslessCases() {
   const Bytes xrgb{255, 0x10, 0x20, 0x30, 255, 0xFF, 0, 0, 255, 0, 0xFF, 0, 255, 0, 0, 0xFF, 255, 0xFF, 0xFF, 0xFF, 255, 0x12, 0x34, 0x56};
   cases.push_back({"TwentyFourBit", direct(3, 2, 24, rgb), 20, 5, 0, xrgb});
   cases.push_back({"TwentyFourBitTopDown", direct(3, -2, 24, rgb), 20, 5, 0, xrgb});
-  // Alpha taken as it is; alpha 0 gives four zero bytes.
-  cases.push_back({"ThirtyTwoBitAlpha", direct(2, 2, 32, {0x80102030, 0x00FF0000, 0xFF00FF00, 0x01020304}), 36, 5, 0,
-                   {0x80, 0x10, 0x20, 0x30, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 1, 2, 3, 4}});
+  // Alpha taken as it is, the colours multiplied by it; alpha 0 gives four zero bytes.
+  cases.push_back({"ThirtyTwoBitAlpha", direct(2, 2, 32, {0x80102030, 0x00FF0000, 0xFF00FF00, 0x01FF0304}), 36, 5, 0,
+                   {0x80, 8, 16, 24, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 1, 1, 0, 0}});
   // No fourth byte set: no alpha channel, an opaque picture.
   cases.push_back({"ThirtyTwoBitUnusedFourthBytes", direct(3, 2, 32, rgb), 20, 5, 0, xrgb});
   // 15-bit words high byte first; odd width padded with one pixel; the unused top bit dropped.
@@ -224,13 +232,40 @@ TEST(ImageFromJpeg, AnAlphaMaskGivesDefineBitsJPEG3) {
   WrittenTag(image, &written);
   // ID, offset = the JPEG's length, the JPEG, then the zlib alpha plane.
   const std::size_t header = 6;  // long tag header
-  ASSERT_GT(written.size(), header + 6 + file.size());
+  ASSERT_GT(written.size(), header + 6);
   EXPECT_EQ(written[0] >> 6 | written[1] << 2, 35);
   std::uint32_t offset = written[header + 2] | written[header + 3] << 8 | written[header + 4] << 16 | written[header + 5] << 24;
-  EXPECT_EQ(offset, file.size());
-  EXPECT_EQ(Bytes(written.begin() + header + 6, written.begin() + header + 6 + static_cast<std::ptrdiff_t>(file.size())), file);
-  Bytes plane = Inflate(Bytes(written.begin() + header + 6 + static_cast<std::ptrdiff_t>(file.size()), written.end()));
+  ASSERT_LE(header + 6 + offset, written.size());
+  const auto jpegAt = written.begin() + header + 6;
+  Bytes plane = Inflate(Bytes(jpegAt + offset, written.end()));
   EXPECT_EQ(plane, Bytes(alpha.begin(), alpha.end()));
+  // The JPEG was encoded again with its colours multiplied by the alpha.
+  TJPEGImage source, stored;
+  source.LoadFromBytes(file);
+  stored.LoadFromBytes(Bytes(jpegAt, jpegAt + offset));
+  ASSERT_EQ(stored.Width(), 4);
+  ASSERT_EQ(stored.Height(), 2);
+  // A picture of 4 x 2 pixels loses detail when encoded: compare the mean error, which must be
+  // far below that of the colours left straight.
+  const Bytes& was = source.Pixels();
+  const Bytes& now = stored.Pixels();
+  ASSERT_EQ(now.size(), was.size());
+  double premultipliedError = 0, straightError = 0;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const double expected = (was[i] * alpha[i / 3] + 127) / 255;
+    premultipliedError += std::abs(now[i] - expected) / static_cast<double>(now.size());
+    straightError += std::abs(was[i] - expected) / static_cast<double>(now.size());
+  }
+  EXPECT_LT(premultipliedError, 24);
+  EXPECT_LT(premultipliedError * 3, straightError);
+
+  // With an opaque mask the JPEG goes in unchanged.
+  TFlashImage opaque(nullptr, ScratchFile("opaque.jpg", file));
+  std::fill(alpha.begin(), alpha.end(), 255u);
+  mask.Pixels = PackRows(4, 2, 8, false, alpha);
+  opaque.LoadAlphaFromFile(ScratchFile("opaque-mask.bmp", MakeBmp(mask)));
+  WrittenTag(opaque, &written);
+  EXPECT_EQ(Bytes(written.begin() + header + 6, written.begin() + header + 6 + static_cast<std::ptrdiff_t>(file.size())), file);
 }
 
 TEST(ImageFromJpeg, MasksOfAnotherSizeOrDepthAreIgnored) {
@@ -263,7 +298,7 @@ TEST(ImageAlpha, AMaskOnATrueColourBitmapGivesARGB) {
   EXPECT_EQ(tag->TagCode, 36);
   auto& lossless = dynamic_cast<TSWFDefineBitsLossless&>(*tag);
   EXPECT_EQ(lossless.BitmapFormat, 5);
-  EXPECT_EQ(Inflate(lossless.Data), (Bytes{0x80, 0x10, 0x20, 0x30, 0, 0, 0, 0}));
+  EXPECT_EQ(Inflate(lossless.Data), (Bytes{0x80, 8, 16, 24, 0, 0, 0, 0}));
 
   // A 16-level mask covers the whole alpha range: nibble 15 is opaque, 8 is about half.
   TFlashImage image4;
@@ -300,7 +335,7 @@ TEST(ImageAlpha, PaletteEntriesByColourAndByIndex) {
   EXPECT_EQ(tag->TagCode, 36);
   Bytes raw = Inflate(dynamic_cast<TSWFDefineBitsLossless&>(*tag).Data);
   EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 16),
-            Concat({RGB(palette[0]), {255}, RGB(palette[1]), {0x80}, RGB(palette[2]), {255}, {0, 0, 0, 0}}));
+            Concat({RGB(palette[0]), {255}, RGB(palette[1], 0x80), {0x80}, RGB(palette[2]), {255}, {0, 0, 0, 0}}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -99,9 +99,8 @@ TEST(ImageMovie, EveryKindOfImageShowsItsColours) {
   std::vector<TRGBQuad> sixteen(16, Quad(0)), mixedAlpha{Quad(kTop, 255), Quad(kBottom, 0)};
   sixteen[3] = Quad(kTop), sixteen[12] = Quad(kBottom);
   const std::uint32_t halfBottom = Blend(kBottom, kBackground, 128);
-  // Ruffle 0.6.0 takes the colours of a JPEG with alpha as premultiplied (it cuts each component to
-  // the alpha) and multiplies them by the alpha again when drawing; with every component at most
-  // the alpha the result is the plain blend that the format means.
+  // Sources hold straight colours; the bitmaps written hold them multiplied by the alpha, which is
+  // how players draw them: the half-transparent samples are the plain blend.
   const std::uint32_t darkBottom = 0x207040;
   std::vector<std::uint32_t> argb = Halves(0xFF000000 | kTop, 0x80000000 | kBottom);
   std::vector<Picture> pictures = {

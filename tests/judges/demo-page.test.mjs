@@ -101,7 +101,7 @@ async function checkLayout(page) {
 // Clicks (or otherwise triggers) one make and returns { bytes, fields, movie } of the movie the page
 // then shows; with { expectError } returns { message } of the error the page shows instead.
 async function make(page, trigger, { expectError = false } = {}) {
-  const before = Number(await page.evaluate(() => document.body.dataset.made));
+  const before = Number(await page.evaluate(() => document.body?.dataset.made ?? 0)) || 0;
   const answer = page.waitForResponse((r) => r.url().endsWith("/make"), { timeout: 20000 });
   await trigger();
   const res = await answer;
@@ -173,13 +173,12 @@ async function run() {
     const requests = [], pageErrors = [];
     page.on("request", (r) => requests.push(r.url()));
     page.on("pageerror", (e) => pageErrors.push(e.message));
-    await page.goto(baseUrl);
+    // First movie: the default inputs, made as the page loads, before any click.
+    const first = await make(page, () => page.goto(baseUrl));
     await page.waitForFunction(() => window.RufflePlayer && document.querySelector("#Panel1 ruffle-player"), null, { timeout: 20000 });
 
     await checkLayout(page);
 
-    // First movie: the default inputs.
-    const first = await make(page, () => page.click("#ButMake"));
     check("make answers a SWF", first.status === 200 && first.type === "application/x-shockwave-flash", `${first.status} ${first.type}`);
     check("make sends every field", show(Object.keys(first.fields).sort()) === show([...FIELDS].sort()), show(first.fields));
     check("make sends the defaults", first.fields.eBlurX === "5" && first.fields.EAngle === "45" && first.fields.eHue === "-150"

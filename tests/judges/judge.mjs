@@ -101,7 +101,8 @@ export async function judgeFolder(folder) {
   const toPlay = entries.filter(({ expect: e }) => e && (e.play || e.trace || e.pixels || e.notPixels || e.frames || e.input));
 
   // Chromium starts in its own process while this one parses.
-  const ruffleStart = toPlay.length ? openRuffle() : null;
+  // WebGL, as a user's browser draws (GLINT_RUFFLE_RENDERER=canvas compares with Ruffle's canvas renderer).
+  const ruffleStart = toPlay.length ? openRuffle({ renderer: process.env.GLINT_RUFFLE_RENDERER || "webgl" }) : null;
   ruffleStart?.catch(() => {});
 
   const sameAsTarget = (e) => path.resolve(path.dirname(e.file), e.expect.sameAs);
@@ -146,6 +147,7 @@ export async function judgeFolder(folder) {
       for (const entry of toPlay) entry.reasons.push(`Ruffle could not start: ${e.message.split("\n")[0]}`);
     }
   }
+  const renderers = new Map();   // renderer Ruffle drew with -> files
   try {
     for (const entry of ruffle ? toPlay : []) {
       const e = entry.expect, pixels = e.pixels || [], notPixels = e.notPixels || [];
@@ -157,6 +159,7 @@ export async function judgeFolder(folder) {
         continue;
       }
       entry.reasons.push(...r.errors);
+      if (r.renderer) renderers.set(r.renderer, (renderers.get(r.renderer) || 0) + 1);
       if (e.trace) {
         const i = e.trace.findIndex((t, k) => r.traces[k] !== t);
         const at = i >= 0 ? i : e.trace.length;
@@ -180,6 +183,9 @@ export async function judgeFolder(folder) {
   } finally {
     await ruffle?.close();
   }
+  // Pixels are judged as WebGL draws them; say so when Ruffle fell back to another renderer.
+  for (const [name, count] of renderers)
+    if (name !== "webgl") console.log(`judges: Ruffle drew ${count} files with the ${name} renderer, not WebGL`);
   return { results: entries.map(({ file, reasons }) => ({ file, reasons })), parsed, played: ruffle ? toPlay.length : 0 };
 }
 

@@ -14,7 +14,9 @@ import { createRequire } from "node:module";
 import { chromium } from "playwright-core";
 
 export const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
-export const CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+// WebGL through SwiftShader (ANGLE's software renderer), the renderer Ruffle picks in a user's browser.
+export const CHROMIUM_FLAGS = ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+  "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
   "--force-device-scale-factor=1",
   "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"]; // no DNS look-ups: only 127.0.0.1 is reachable
@@ -85,22 +87,25 @@ function pageInit() {
   console.log = (...args) => {
     const m = typeof args[0] === "string" && /^%c(ERROR|WARN)%c[^%]*%c\s*([\s\S]*)$/.exec(args[0]);
     if (m) window.__log.push({ level: m[1], text: m[2].split(/\s+log\.target = /)[0].trim() });
+    const used = typeof args[0] === "string" && /Used renderer: ([^)]*)\)/.exec(args[0]);
+    if (used) window.__renderer = used[1];
     log.apply(console, args);
   };
 }
 
 // --- runs in the page: loads one SWF, paused, and reports its stage size.
-async function loadInPage({ url }) {
+async function loadInPage({ url, renderer }) {
   document.body.replaceChildren();
   window.__log.length = 0;
   window.__traces = [];
+  window.__renderer = undefined;
   const player = window.RufflePlayer.newest().createPlayer();
   window.__player = player;
   document.body.appendChild(player);
   await player.ruffle().load({
     url, autoplay: "off", unmuteOverlay: "hidden", splashScreen: false, preloader: false,
     letterbox: "off", scale: "noScale", forceScale: true, salign: "TL", forceAlign: true,
-    preferredRenderer: "canvas", logLevel: "warn", contextMenu: "off", warnOnUnsupportedContent: false,
+    preferredRenderer: renderer, logLevel: "warn", contextMenu: "off", warnOnUnsupportedContent: false,
     openUrlMode: "deny", allowNetworking: "none", maxExecutionDuration: 5,
   });
   player.ruffle().traceObserver = (msg) => window.__traces.push(String(msg)); // needs the instance: after load()
@@ -117,7 +122,7 @@ async function loadInPage({ url }) {
   }
   const md = player.ruffle().metadata;
   if (window.__panic() || !md) return { panic: window.__panic() || "no metadata" };
-  return { width: md.width, height: md.height, frameRate: md.frameRate };
+  return { width: md.width, height: md.height, frameRate: md.frameRate, renderer: window.__renderer || "unknown" };
 }
 
 // --- runs in the page: sizes the player to the stage at 1:1 and plays exactly `frames` frames.
@@ -221,7 +226,9 @@ export function decodePng(png) {
 }
 
 // Opens one Chromium with one page running Ruffle; play() runs files one after another in it.
-export async function openRuffle({ timeoutSec = 30 } = {}) {
+// `renderer` is Ruffle's preferred renderer; Ruffle falls back to the next one (in the end canvas)
+// when it cannot start, and each play() result names the renderer that drew.
+export async function openRuffle({ timeoutSec = 30, renderer = "webgl" } = {}) {
   const files = [];
   const server = await startServer(files);
   const baseUrl = `http://127.0.0.1:${server.address().port}/`;
@@ -255,16 +262,16 @@ export async function openRuffle({ timeoutSec = 30 } = {}) {
     const id = files.push(path.resolve(file)) - 1;
     pageErrors.length = 0;
     const errors = [], warnings = [];
-    const result = { traces: [], errors, warnings, samples: null, width: 0, height: 0 };
+    const result = { traces: [], errors, warnings, samples: null, width: 0, height: 0, renderer: "" };
     let timer;
     const watchdog = new Promise((resolve) => {
       timer = setTimeout(() => resolve({ timedOut: true }), timeoutSec * 1000);
     });
     const pg = page;  // a run that timed out must not touch the page that replaced it
     const run = async () => {
-      const md = await pg.evaluate(loadInPage, { url: `/swf/${id}.swf` });
+      const md = await pg.evaluate(loadInPage, { url: `/swf/${id}.swf`, renderer });
       if (md.panic) return { panic: md.panic, log: await pg.evaluate(() => window.__log) };
-      result.width = md.width; result.height = md.height;
+      result.width = md.width; result.height = md.height; result.renderer = md.renderer;
       const size = pg.viewportSize();
       if (md.width > size.width || md.height > size.height)
         await pg.setViewportSize({ width: Math.max(size.width, Math.ceil(md.width)), height: Math.max(size.height, Math.ceil(md.height)) });

@@ -222,5 +222,83 @@ TEST(TagVersion, TheReaderGivesEveryTagTheFileVersion) {
   }
 }
 
+// Labels, asset names, the import URL, instance names and the strings inside actions: stored in
+// the 8-bit code page in a version-5 file and in UTF-8 from version 6, read as UTF-8 "Café", and
+// written back to the same bytes.
+TEST(TagVersion, StringsOfLabelsAssetsNamesAndActionsFollowTheVersion) {
+  using test::Cat;
+  using test::Word;
+  auto action = [](std::uint8_t code, const Bytes& data) {
+    return Cat({{code}, Word(static_cast<std::uint16_t>(data.size())), data, {0}});
+  };
+  auto first = [](TSWFObject& o) -> TSWFAction& { return dynamic_cast<TSWFDoAction&>(o).Actions()[0]; };
+  struct Row {
+    const char* What;
+    std::uint16_t Code;
+    std::function<Bytes(const Bytes&)> Body;  // around the stored string
+    std::function<std::string(TSWFObject&)> Read;
+  };
+  const Row rows[] = {
+      {"frame label", 43, [](const Bytes& s) { return Cat({s, {0}}); },
+       [](TSWFObject& o) { return dynamic_cast<TSWFFrameLabel&>(o).Name; }},
+      {"exported name", 56, [](const Bytes& s) { return Cat({Word(1), Word(1), s, {0}}); },
+       [](TSWFObject& o) { return dynamic_cast<TSWFExportAssets&>(o).Assets.at(0).Name; }},
+      {"import URL", 57, [](const Bytes& s) { return Cat({s, {0}, Word(1), Word(1), {'a', 0}}); },
+       [](TSWFObject& o) { return dynamic_cast<TSWFImportAssets&>(o).URL; }},
+      {"imported name", 57, [](const Bytes& s) { return Cat({{'u', 0}, Word(1), Word(1), s, {0}}); },
+       [](TSWFObject& o) { return dynamic_cast<TSWFImportAssets&>(o).Assets.at(0).Name; }},
+      {"instance name", 26, [](const Bytes& s) { return Cat({{0x22}, Word(1), Word(1), s, {0}}); },
+       [](TSWFObject& o) { return dynamic_cast<TSWFPlaceObject2&>(o).Name; }},
+      {"GotoLabel", 12, [&](const Bytes& s) { return action(0x8C, Cat({s, {0}})); },
+       [&](TSWFObject& o) { return dynamic_cast<TSWFActionGoToLabel&>(first(o)).Label; }},
+      {"SetTarget", 12, [&](const Bytes& s) { return action(0x8B, Cat({s, {0}})); },
+       [&](TSWFObject& o) { return dynamic_cast<TSWFActionSetTarget&>(first(o)).TargetName; }},
+      {"GetURL", 12, [&](const Bytes& s) { return action(0x83, Cat({s, {0}, {'_', 't', 'o', 'p', 0}})); },
+       [&](TSWFObject& o) { return dynamic_cast<TSWFActionGetUrl&>(first(o)).URL; }},
+      {"ConstantPool", 12, [&](const Bytes& s) { return action(0x88, Cat({Word(1), s, {0}})); },
+       [&](TSWFObject& o) { return dynamic_cast<TSWFActionConstantPool&>(first(o)).Constants.at(0); }},
+      {"Push", 12, [&](const Bytes& s) { return action(0x96, Cat({{0}, s, {0}})); },
+       [&](TSWFObject& o) { return dynamic_cast<TSWFActionPush&>(first(o)).ValueInfo(0).AsString(); }},
+  };
+  const VersionCase cases[] = {{5, {'C', 'a', 'f', 0xE9}}, {6, {'C', 'a', 'f', 0xC3, 0xA9}}};
+  for (const Row& row : rows) {
+    for (const VersionCase& c : cases) {
+      SCOPED_TRACE(std::string(row.What) + ", version " + std::to_string(c.version));
+      const Bytes file = test::Swf(Cat({test::Tag(row.Code, row.Body(c.name)), test::End()}), false, -1, c.version);
+      TMemoryStream in(file);
+      TSWFStreamReader reader(in);
+      reader.ReadTags();
+      ASSERT_TRUE(reader.Problems().empty()) << reader.Problems().front();
+      auto* tag = reader.TagList[0]->SWFObject();
+      ASSERT_NE(tag, nullptr);
+      ASSERT_EQ(TSWFStreamReader::KeptRawReason(*reader.TagList[0]), "");
+      EXPECT_EQ(row.Read(*tag), "Caf\xC3\xA9");
+      reader.MakeStream();
+      TMemoryStream out;
+      reader.SaveToStream(out);
+      EXPECT_EQ(out.Bytes(), file);
+    }
+  }
+}
+
+// A character the 8-bit code page cannot hold is an error naming the string, not a '?'.
+TEST(TagVersion, CharactersOutsideTheCodePageAreErrorsInVersion5) {
+  TSWFFrameLabel label("\xD0\x96uk");  // "Жuk"
+  label.SetSWFVersion(5);
+  try {
+    EncodeTagBody(label);
+    ADD_FAILURE() << "no error";
+  } catch (const ESWFRangeError& e) {
+    EXPECT_NE(std::string(e.what()).find("frame label \"\xD0\x96uk\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("U+0416"), std::string::npos) << e.what();
+  }
+  TSWFDoAction script;
+  script.SetSWFVersion(5);
+  script.Actions().Add<TSWFActionPush>().AddValue("\xE2\x82\xAC and \xE2\x86\x92");  // the euro sign is in CP1252, the arrow is not
+  EXPECT_THROW(EncodeTagBody(script), ESWFRangeError);
+  script.SetSWFVersion(6);
+  EXPECT_NO_THROW(EncodeTagBody(script));
+}
+
 }  // namespace
 }  // namespace glint

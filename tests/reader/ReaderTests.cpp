@@ -270,6 +270,26 @@ TEST(Reader, CompressedFilesInflateToTheSameBody) {
   EXPECT_EQ(Uncompressed(Rewrite(*r)), Swf(tags));
 }
 
+// Reading and writing back keeps the header as read: a compressed version-5 file stays version 5
+// (players inflate any version) and a frame rectangle keeps the width of its fields.
+TEST(Reader, RewritingKeepsVersionCompressionAndRectangleWidth) {
+  const Bytes file = CompressedVersion5WideRect();
+  auto r = Read(file);
+  EXPECT_EQ(r->Version(), 5);
+  EXPECT_EQ(r->HeaderRectBits(), 20);
+  const Bytes again = Rewrite(*r);
+  EXPECT_EQ(again[0], 'C');
+  EXPECT_EQ(Uncompressed(again), Uncompressed(file));
+  // Asking for compression again, or for version 5, does not raise a movie read from a file.
+  r->SetCompressed(true);
+  r->SetVersion(5);
+  EXPECT_EQ(r->Version(), 5);
+  // A rectangle that needs more bits than the file used gets them.
+  r->SetMovieRectTwips({0, 0, 1 << 21, 8000});
+  const Bytes wider = Uncompressed(Rewrite(*r));
+  EXPECT_EQ(wider[8] >> 3, 23);
+}
+
 TEST(Reader, VetoedTagsAreCopiedAsBytes) {
   Bytes file = Swf(Cat({Sprite(1, Cat({ShowFrame(), End()})), Tag(9, {1, 2, 3}), ShowFrame(), End()}));
   auto r = Read(file, [](TSWFStreamReader&, const TSWFTagInfo& info, bool& create) { create = info.TagCode != 39; });

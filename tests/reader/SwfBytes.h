@@ -62,6 +62,25 @@ inline Bytes Swf(const Bytes& tags, bool compressed = false, std::int64_t declar
   return Cat({head, compressed ? Deflate(rest) : rest});
 }
 
+// A version-5 file, compressed, whose frame rectangle (550 x 400 pixels) is written with 20-bit
+// fields where 15 would do: both as some older writers made them, and both to be kept on rewriting.
+inline Bytes CompressedVersion5WideRect() {
+  Bytes rect;
+  std::uint64_t acc = 0;
+  int bits = 0;
+  auto put = [&](std::uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+      acc = acc << 1 | ((v >> i) & 1);
+      if (++bits == 8) rect.push_back(static_cast<std::uint8_t>(acc)), acc = 0, bits = 0;
+    }
+  };
+  put(20, 5);
+  for (std::uint32_t v : {0u, 11000u, 0u, 8000u}) put(v, 20);
+  if (bits) put(0, 8 - bits);
+  const Bytes rest = Cat({rect, Word(0x0C00), Word(1), Tag(9, {0x10, 0x20, 0x30}), Tag(43, {'a', 0}), ShowFrame(), End()});
+  return Cat({{'C', 'W', 'S', 5}, DWord(static_cast<std::uint32_t>(8 + rest.size())), Deflate(rest)});
+}
+
 // The file with a CWS body inflated (and the signature made FWS), for comparing files whose
 // compressed bytes may differ.
 inline Bytes Uncompressed(const Bytes& file) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "reader/SwfBytes.h"
 #include "support/TestSupport.h"
 #include "swf/read/SWFStreams.h"
 
@@ -113,6 +114,23 @@ TEST(GlintTool, SwfToXmlAndBack) {
     EXPECT_FALSE(fs::exists(badSwf)) << c.Text;
     EXPECT_FALSE(fs::exists(badSwf + ".part")) << c.Text;
   }
+  fs::remove_all(dir);
+}
+
+// `glint rewrite` of a file with nothing edited gives the same file.
+TEST(GlintTool, RewriteKeepsVersionCompressionAndHeaderAsRead) {
+  if (!fs::exists(Tool())) GTEST_SKIP() << "the glint program is not built";
+  fs::path dir = fs::temp_directory_path() / ("glint-tool-rewrite-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const glint::test::Bytes file = glint::test::CompressedVersion5WideRect();
+  const std::string in = (dir / "in.swf").string(), out = (dir / "out.swf").string();
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                             static_cast<std::streamsize>(file.size()));
+  ASSERT_EQ(Glint("rewrite " + in + " " + out).code, 0);
+  const glint::test::Bytes again = glint::test::ReadFileBytes(out);
+  ASSERT_GE(again.size(), 8u);
+  EXPECT_EQ(again[0], 'C');
+  EXPECT_EQ(glint::test::Uncompressed(again), glint::test::Uncompressed(file));
   fs::remove_all(dir);
 }
 

@@ -16,6 +16,7 @@
 #include "swf/xml/XMLSettings.h"
 #include "swf/tags/SWFObjects.h"
 #include "swf/xml/XMLRecords.h"
+#include "reader/SwfBytes.h"
 #include "support/TestSupport.h"
 #include "XMLTestSupport.h"
 
@@ -150,6 +151,17 @@ TEST(ReaderXML, LongHeadersOfShortBodiesStayTyped) {
   EXPECT_NE(trip.xml.find("<DefineSprite ID=\"2\" FrameCount=\"1\" Header=\"Long\""), std::string::npos) << trip.xml;
   EXPECT_NE(trip.xml.find("<FrameLabel Name=\"b\" isAnchor=\"False\" Header=\"Long\""), std::string::npos) << trip.xml;
   EXPECT_EQ(trip.xml.find("kept as raw bytes"), std::string::npos) << trip.xml;
+}
+
+// The document keeps what the header said: a compressed version-5 file stays version 5 and its
+// frame rectangle keeps the width of its fields.
+TEST(ReaderXML, HeaderComesBackAsRead) {
+  const std::vector<std::uint8_t> swf = test::CompressedVersion5WideRect();
+  TXMLRoundTrip trip(swf, test::FreshScratchDir("reader-header"));
+  EXPECT_TRUE(trip.loaded);
+  EXPECT_NE(trip.xml.find("RectBits=\"20\""), std::string::npos) << trip.xml;
+  EXPECT_EQ(trip.second.Version(), 5);
+  EXPECT_EQ(test::Uncompressed(trip.result), test::Uncompressed(swf));
 }
 
 TEST(ReaderXML, PixelDocumentLeavesNoScaleBehind) {

@@ -713,7 +713,9 @@ TEST(XMLStrings, BytesXMLCannotCarryGoIntoHexAndComeBack) {
     TTags tags;
     tags.push_back(std::make_unique<TSWFFrameLabel>(c.Bytes));
     TXMLReadWriteSettings settings;
-    std::string xml = WriteDocument(tags, 5, settings);
+    // Version 6: the name's bytes are stored as they are (version 5 would take them as UTF-8 text
+    // for the code page).
+    std::string xml = WriteDocument(tags, 6, settings);
     EXPECT_EQ(xml.find("NameHex=") == std::string::npos, c.Plain) << xml;
     TRead read = ReadDocument(xml, settings);
     ASSERT_TRUE(read.Result.AllRead) << read.Errors();
