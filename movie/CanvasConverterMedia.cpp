@@ -229,6 +229,17 @@ TCanvasConverter::TBlit TCanvasConverter::ReadBlit(const TEmfRecord& r) const {
     part->CopyRect(0, 0, *bmp, cut.Left, cut.Top, cut.Right - cut.Left, cut.Bottom - cut.Top);
     bmp = std::move(part);
   }
+  if (type == EmrAlphaBlend && (r.U32(40) >> 24 & 1) && bmp->BitCount() == 32 && bmp->HasAlphaValues()) {
+    // A blend of per-pixel alpha stores its colours multiplied by alpha; the image builder wants
+    // them as they are (it multiplies them itself).
+    for (int row = 0; row < bmp->Height(); ++row) {
+      std::uint8_t* p = bmp->ScanLine(row);
+      for (int col = 0; col < bmp->Width(); ++col, p += 4) {
+        const unsigned a = p[3];
+        for (int k = 0; k < 3; ++k) p[k] = a ? static_cast<std::uint8_t>(std::min(255u, (p[k] * 255u + a / 2) / a)) : 0;
+      }
+    }
+  }
   b.Image = std::move(bmp);
   return b;
 }

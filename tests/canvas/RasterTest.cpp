@@ -211,16 +211,25 @@ TEST(Canvas, BlitsMasksAndRegionsConvertWithoutTheReferenceBitmap) {
   region.U32(32).U32(1).U32(2).U32(32).Rect({410, 10, 490, 90});
   region.Rect({410, 10, 450, 50}).Rect({450, 50, 490, 90});
   w.Add(region);
-  const std::vector<std::uint8_t> emf = w.Finish({0, 0, 500, 100});
+  // Half-transparent red stored premultiplied, blended by its own alpha.
+  TBMPReader half;
+  half.SetFormat(2, 2, 32);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      std::uint8_t* p = half.ScanLine(row) + 4 * col;
+      p[0] = 0, p[1] = 0, p[2] = 100, p[3] = 128;  // blue, green, red, alpha: red 200 at half
+    }
+  w.Add(BlitRecord(EmrAlphaBlend, {510, 10, 590, 90}, 0x01FF0000, half));
+  const std::vector<std::uint8_t> emf = w.Finish({0, 0, 600, 100});
 
-  TFlashMovie movie(0, 0, 500, 100, 12, TSystemCoord::Pixels);
+  TFlashMovie movie(0, 0, 600, 100, 12, TSystemCoord::Pixels);
   movie.SetVersion(8);
   movie.BackgroundColor().SetRGB(0xFFFFFF);
   TFlashCanvas& c = movie.Canvas();
   c.Options = 0;
   const TCanvasResult r = c.DrawMetafile(emf, 1);
   for (const std::string& s : r.Warnings) ADD_FAILURE() << s;
-  EXPECT_EQ(r.Images, 3u);
+  EXPECT_EQ(r.Images, 4u);
   EXPECT_EQ(r.Shapes, 2u);
   movie.ShowFrame();
   movie.MakeStream();
@@ -247,6 +256,7 @@ TEST(Canvas, BlitsMasksAndRegionsConvertWithoutTheReferenceBitmap) {
   j.Pixel(430, 30, 0x000000);
   j.Pixel(470, 70, 0x000000);
   j.Pixel(470, 30, 0xFFFFFF);
+  j.Pixel(550, 50, 0xE37F7F);  // 200 red at half over white
   j.Write(movie, "canvas_blits.swf");
 }
 
