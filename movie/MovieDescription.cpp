@@ -364,7 +364,7 @@ void TMovieDescriptionReader::ReadElement(const TXMLNode& node, TTimeline timeli
   if (is("Video")) return ReadVideo(node);
   if (is("PlaceVideo")) return ReadPlaceVideo(node);
   if (is("Metafile")) return ReadMetafile(node);
-  if (is("ExternalSWF")) XMLFail(node, "external movies cannot be read into a description yet (no external-movie builder)");
+  if (is("ExternalSWF")) return ReadExternalSWF(node);
   ReadRawTag(node);
 }
 

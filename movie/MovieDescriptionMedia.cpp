@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "movie/FlashCanvas.h"
+#include "movie/FlashExternalMovie.h"
 #include "movie/FlashSound.h"
 #include "movie/FlashVideo.h"
 #include "movie/MovieDescriptionReader.h"
@@ -277,6 +278,26 @@ void TMovieDescriptionReader::ReadMetafile(const TXMLNode& node) {
   }
   TCanvasResult r = movie_.Canvas().DrawMetafile(bytes, Depth(node), output);
   for (const std::string& w : r.Warnings) Warn(node, w);
+}
+
+// Another SWF file's characters (and, for the root kinds, its frames), renumbered by the movie.
+// A sprite import is named by "IDStr" and placed like any sprite.
+void TMovieDescriptionReader::ReadExternalSWF(const TXMLNode& node) {
+  Attributes(node, {"IDStr", "File", "Type", "Renum", "Start"});
+  XMLChildElements(node, {});
+  if (node.HasAttribute("Start"))
+    XMLFail(node, "\"Start\" is not supported: the movie numbers the characters it imports");
+  const std::string type = FindXMLString(node, "Type").value_or("ROOT");
+  static constexpr std::pair<std::string_view, std::uint8_t> kTypes[] = {
+      {"ROOT", TFlashExternalMovie::kRoot}, {"RESOURCE", TFlashExternalMovie::kResource},
+      {"NOFRAMEROOT", TFlashExternalMovie::kNoFrameRoot}, {"SPRITE", TFlashExternalMovie::kSprite}};
+  const auto* kind = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& k) { return SameText(k.first, type); });
+  if (kind == std::end(kTypes))
+    XMLFail(node, "unknown \"Type\" \"" + type + "\" (ROOT, RESOURCE, NOFRAMEROOT or SPRITE)");
+  if (kind->second != TFlashExternalMovie::kSprite && node.HasAttribute("IDStr"))
+    XMLFail(node, "only a SPRITE import is a character that \"IDStr\" can name");
+  TFlashExternalMovie& external = movie_.AddExternalMovie(DataFile(node), kind->second, ReadXMLBoolOr(node, "Renum", true));
+  if (kind->second == TFlashExternalMovie::kSprite) Register(node, external.Sprite());
 }
 
 }  // namespace glint

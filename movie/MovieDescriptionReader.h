@@ -82,6 +82,7 @@ class TMovieDescriptionReader {
   void ReadText(const TXMLNode& node);
   void ReadButton(const TXMLNode& node);
   void ReadMetafile(const TXMLNode& node);
+  void ReadExternalSWF(const TXMLNode& node);
   // Fills of a shape ("SolidColor", gradients, "ImageFill", "LineStyle").
   void ReadShapeFill(const TXMLNode& node, TFlashShape& shape);
   void ReadMorphFill(const TXMLNode& node, TFlashMorphShape& shape);

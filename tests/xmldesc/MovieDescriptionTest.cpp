@@ -387,6 +387,35 @@ struct TBadCase {
 
 const char* const kBox = R"(<Shape IDStr="box" Color="#FF0000"><Edges><Rectangle Width="10" Height="10"/></Edges></Shape>)";
 
+// Another SWF file imported as a sprite is named and placed like any sprite; as a resource it only
+// brings its characters.
+TEST(MovieDescription, ExternalMoviesAreImported) {
+  TScratch s("external");
+  {
+    TFlashMovie other(0, 0, 100, 100, 12, TSystemCoord::Pixels);
+    other.SetVersion(8);
+    TFlashShape& box = other.AddRectangle(0, 0, 40, 40);
+    box.SetSolidColor(MakeSWFRGBA(0, 0xC0, 0, 0xFF));
+    other.PlaceObject(box, 1);
+    other.ShowFrame();
+    other.MakeStream();
+    TMemoryStream file;
+    other.SaveToStream(file);
+    s.Write("other.swf", file.Bytes());
+  }
+  auto movie = Build(s, R"(<Flash SystemCoord="Pix" XMax="200" YMax="100" BgColor="#FFFFFF">
+  <ExternalSWF IDStr="green" File="other.swf" Type="Sprite"/>
+  <ExternalSWF File="other.swf" Type="RESOURCE"/>
+  <Place IDStr="green" Depth="1"><Matrix X="100" Y="20"/></Place>
+  <Frame/>
+</Flash>)");
+  TReadBack r = WriteAndRead(*movie, "external.swf");
+  EXPECT_EQ(r.Tags<TSWFDefineSprite>().size(), 1u);
+  EXPECT_EQ(r.Tags<TSWFDefineShape>().size(), 2u);
+  test::WriteExpect("xmldesc/external.swf", R"({"pixels": [{"x": 120, "y": 40, "rgb": [0, 192, 0]},
+    {"x": 20, "y": 40, "rgb": [255, 255, 255]}]})");
+}
+
 TEST(MovieDescription, MistakesAreErrorsNamingTheElementAndLine) {
   const std::string box = kBox;
   const TBadCase cases[] = {
@@ -444,7 +473,9 @@ TEST(MovieDescription, MistakesAreErrorsNamingTheElementAndLine) {
       {"unknown encoding", "<Font IDStr=\"f\" EncodingType=\"UTF8\"/>", "EncodingType", 2},
       {"font in SWF form", "<Font IDStr=\"f\" SWFFormat=\"true\"/>", "not supported", 2},
       {"text font that is a shape", box + "\n<Text FontIDStr=\"box\" XMin=\"1\" YMin=\"1\"/>", "is not a font", 3},
-      {"external movie", "<ExternalSWF File=\"x.swf\" Type=\"SPRITE\"/>", "external movies", 2},
+      {"external movie of an unknown kind", "<ExternalSWF File=\"x.swf\" Type=\"CLIP\"/>", "unknown \"Type\" \"CLIP\"", 2},
+      {"external movie renumbered from a given ID", "<ExternalSWF File=\"x.swf\" Start=\"100\"/>", "\"Start\"", 2},
+      {"missing external movie", "<ExternalSWF IDStr=\"e\" File=\"x.swf\" Type=\"sprite\"/>", "does not exist", 2},
       {"button state", box + "\n<Button><ButtonRecord IDStr=\"box\" Depth=\"1\" State=\"Up,Pressed\"/></Button>", "\"Pressed\"", 3},
       {"unknown button event", box + "\n<Button><ButtonRecord IDStr=\"box\" Depth=\"1\" State=\"Up\"/><Actions Event=\"Click\"/></Button>",
        "unknown button event \"Click\"", 3},
