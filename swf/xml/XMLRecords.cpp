@@ -71,6 +71,7 @@ TSWFRGBAValue ColorRule(std::string_view text, bool rgbOnly) {
     std::string_view digits = text.substr(1);
     if (!rgbOnly && digits.size() == 8) {
       auto b = HexPairs(digits, 4);
+      if (b.size() < 4) throw EXMLError("Colour " + Quoted(text) + " needs four hexadecimal pairs after \"#\"");
       return MakeSWFRGBA(b[1], b[2], b[3], b[0]);
     }
     auto b = HexPairs(digits, 3);

@@ -178,6 +178,9 @@ TEST(XMLRecords, ColourTexts) {
   // ColorFromText has no length limit: a 10-digit decimal number counts whole.
   EXPECT_EQ(ColorFromText("4278190335"), MakeSWFRGBA(255, 0, 0, 255));
   EXPECT_EQ(ColorFromText("#80FF0000"), MakeSWFRGBA(255, 0, 0, 128));
+  // Eight characters after "#" with blanks among them hold fewer than four pairs.
+  for (const char* bad : {"#FF 00 00", "#FF00 00 "})
+    EXPECT_THROW(ReadXMLRGBA(TElement(std::string("<C V=\"") + bad + "\"/>").Node(), "V"), EXMLError) << bad;
   for (const char* bad : {"#GG0000", "#12", "red", "99999999999"}) {
     EXPECT_THROW(ColorFromText(bad), EXMLError) << bad;
     EXPECT_THROW(ReadXMLRGB(TElement(std::string("<C V=\"") + bad + "\"/>").Node(), "V"), EXMLError) << bad;
