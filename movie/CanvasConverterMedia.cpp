@@ -28,6 +28,15 @@ std::string Utf8Face(const std::u16string& face) {
   return s.empty() ? "Sans" : s;
 }
 
+// The four corners of a rectangle (left, top, right, bottom) through a transform, clockwise from
+// the top left.
+void Corners(const TEmfXForm& x, const TEmfRectL& r, TEmfPoint (&out)[4]) {
+  out[0] = x.Apply({double(r.Left), double(r.Top)});
+  out[1] = x.Apply({double(r.Right), double(r.Top)});
+  out[2] = x.Apply({double(r.Right), double(r.Bottom)});
+  out[3] = x.Apply({double(r.Left), double(r.Bottom)});
+}
+
 // A BMP file image of a record's bitmap: file header, then the info block and the bits as stored.
 std::vector<std::uint8_t> BmpFile(const TEmfDib& dib) {
   std::vector<std::uint8_t> out;
@@ -92,8 +101,8 @@ void TCanvasConverter::Text(const TEmfRecord& r) {
   const TEmfXForm x = device_.ToOutput();
   if (opaque) {
     const TEmfRectL& b = t.Rect;
-    const TEmfPoint c[4] = {x.Apply({double(b.Left), double(b.Top)}), x.Apply({double(b.Right), double(b.Top)}),
-                            x.Apply({double(b.Right), double(b.Bottom)}), x.Apply({double(b.Left), double(b.Bottom)})};
+    TEmfPoint c[4];
+    Corners(x, b, c);
     FillRect(c, s.BkColor);
   }
   if (t.Chars.empty()) return;
@@ -296,8 +305,8 @@ void TCanvasConverter::Bitmap(const TEmfRecord& r) {
   if (rop == 0x00AA0029) return;  // leaves the destination as it is
   const TEmfXForm x = device_.ToOutput();
   const TEmfRectL& d = b.Dest;
-  const TEmfPoint c[4] = {x.Apply({double(d.Left), double(d.Top)}), x.Apply({double(d.Right), double(d.Top)}),
-                          x.Apply({double(d.Right), double(d.Bottom)}), x.Apply({double(d.Left), double(d.Bottom)})};
+  TEmfPoint c[4];
+  Corners(x, d, c);
   const TEmfBrush& brush = device_.State().Brush.BrushValue;
   if (entry_ && entry_->DrawAsMask) {
     // The masked-pattern sequence: the brush's colour, as translucent as the pattern is sparse.
@@ -481,8 +490,8 @@ void TCanvasConverter::Gradient(const TEmfRecord& r) {
                          static_cast<std::uint8_t>(r.U16(at + 4) >> 8), 255);
     };
     const TEmfPointL p = vertex(a), q = vertex(b);
-    const TEmfPoint c[4] = {x.Apply({double(p.X), double(p.Y)}), x.Apply({double(q.X), double(p.Y)}),
-                            x.Apply({double(q.X), double(q.Y)}), x.Apply({double(p.X), double(q.Y)})};
+    TEmfPoint c[4];
+    Corners(x, {p.X, p.Y, q.X, q.Y}, c);
     TFlashShape& shape = RectShape(c);
     shape.SetLinearGradient(colour(a), colour(b), mode == 1 ? 90.0f : 0.0f);
     Place(shape);
@@ -519,8 +528,8 @@ void TCanvasConverter::FillRegion(const TEmfRecord& r) {
   TFlashEdges& e = shape.Edges();
   const TEmfXForm& x = device_.Playback();
   for (const TEmfRectL& rc : rects) {
-    const TEmfPoint c[4] = {x.Apply({double(rc.Left), double(rc.Top)}), x.Apply({double(rc.Right), double(rc.Top)}),
-                            x.Apply({double(rc.Right), double(rc.Bottom)}), x.Apply({double(rc.Left), double(rc.Bottom)})};
+    TEmfPoint c[4];
+    Corners(x, rc, c);
     e.MoveTo(Twips(c[0].X), Twips(c[0].Y));
     for (int i = 1; i < 4; ++i) e.LineTo(Twips(c[i].X), Twips(c[i].Y));
     e.LineTo(Twips(c[0].X), Twips(c[0].Y));

@@ -10,7 +10,9 @@
 //  - The reference device is fixed at 96 dots per inch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace glint {
 
@@ -85,6 +87,14 @@ enum TEmfMapMode : std::uint32_t {
 
 // Path point types.
 enum : std::uint8_t { PathCloseFigure = 0x01, PathLineTo = 0x02, PathBezierTo = 0x04, PathMoveTo = 0x06 };
+
+// Little-endian fields of metafile bytes (the caller has checked that they fit).
+inline std::uint16_t EmfLe16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+inline std::uint32_t EmfLe32(std::span<const std::uint8_t> b, std::size_t at) {
+  return EmfLe16(b, at) | (std::uint32_t{EmfLe16(b, at + 2)} << 16);
+}
 
 // Colour references are 0x00BBGGRR.
 inline constexpr std::uint8_t EmfRed(std::uint32_t c) { return static_cast<std::uint8_t>(c); }

@@ -8,11 +8,6 @@ namespace glint {
 
 namespace {
 
-std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-         (std::uint32_t{b[at + 3]} << 24);
-}
-
 std::string Hex(std::size_t v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%zx", v);
@@ -28,7 +23,7 @@ bool IsEmfDrawingRecord(std::uint32_t t) {
 }
 
 std::string TEmfRecord::Where() const {
-  const std::uint32_t type = bytes_.size() >= 4 ? Le32(bytes_, 0) : 0;
+  const std::uint32_t type = bytes_.size() >= 4 ? EmfLe32(bytes_, 0) : 0;
   return "EMF record " + std::to_string(index_) + " (type " + std::to_string(type) + ") at offset " + Hex(offset_) +
          ": ";
 }
@@ -52,7 +47,7 @@ std::uint16_t TEmfRecord::U16(std::size_t at) const {
   return static_cast<std::uint16_t>(s[0] | (s[1] << 8));
 }
 
-std::uint32_t TEmfRecord::U32(std::size_t at) const { return Le32(Slice(at, 4), 0); }
+std::uint32_t TEmfRecord::U32(std::size_t at) const { return EmfLe32(Slice(at, 4), 0); }
 
 float TEmfRecord::F32(std::size_t at) const {
   const std::uint32_t v = U32(at);
@@ -64,10 +59,10 @@ float TEmfRecord::F32(std::size_t at) const {
 TEmfReader::TEmfReader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kEmfHeaderMinSize)
     throw EEmfError("EMF: " + std::to_string(bytes.size()) + " bytes are too few for a metafile header");
-  if (Le32(bytes, 0) != EmrHeader) throw EEmfError("EMF: the first record is not a header (type 1)");
-  if (Le32(bytes, 40) != kEmfSignature) throw EEmfError("EMF: the header lacks the \" EMF\" signature at offset 40");
-  const std::uint32_t headSize = Le32(bytes, 4);
-  const std::uint32_t declared = Le32(bytes, 48);
+  if (EmfLe32(bytes, 0) != EmrHeader) throw EEmfError("EMF: the first record is not a header (type 1)");
+  if (EmfLe32(bytes, 40) != kEmfSignature) throw EEmfError("EMF: the header lacks the \" EMF\" signature at offset 40");
+  const std::uint32_t headSize = EmfLe32(bytes, 4);
+  const std::uint32_t declared = EmfLe32(bytes, 48);
   if (declared > bytes.size())
     throw EEmfError("EMF: the header declares " + std::to_string(declared) + " bytes, the data holds " +
                     std::to_string(bytes.size()));
@@ -82,14 +77,14 @@ TEmfReader::TEmfReader(std::span<const std::uint8_t> bytes) {
       throw EEmfError("EMF record " + std::to_string(index) + " at offset " + Hex(pos) + ": " + what);
     };
     if (file.size() - pos < 8) fail("fewer than 8 bytes left for a record head");
-    const std::uint32_t size = Le32(file, pos + 4);
+    const std::uint32_t size = EmfLe32(file, pos + 4);
     if (size < 8) fail("size " + std::to_string(size) + " is below 8");
     if (size % 4 != 0) fail("size " + std::to_string(size) + " is not a multiple of 4");
     if (size > file.size() - pos) fail("size " + std::to_string(size) + " runs past the end of the metafile");
-    if (index > 0 && Le32(file, pos) == EmrHeader) fail("a second header");
+    if (index > 0 && EmfLe32(file, pos) == EmrHeader) fail("a second header");
     records_.emplace_back(file.subspan(pos, size), pos, index);
     pos += size;
-    if (Le32(file, pos - size) == EmrEof) {
+    if (EmfLe32(file, pos - size) == EmrEof) {
       hasEof_ = true;
       break;
     }
@@ -162,7 +157,7 @@ TEmfLogFont EmfReadLogFont(const TEmfRecord& r, std::size_t at) {
     auto s = r.Slice(at, n);
     std::memcpy(raw, s.data(), n);
   }
-  auto i32 = [&](std::size_t o) { return static_cast<std::int32_t>(Le32(std::span<const std::uint8_t>(raw, 92), o)); };
+  auto i32 = [&](std::size_t o) { return static_cast<std::int32_t>(EmfLe32(std::span<const std::uint8_t>(raw, 92), o)); };
   TEmfLogFont f;
   f.Height = i32(0);
   f.Width = i32(4);
@@ -240,14 +235,14 @@ TEmfDib EmfReadDib(const TEmfRecord& r, std::size_t offInfoField, std::size_t cb
   dib.Info = r.Slice(offInfo, cbInfo);
   dib.Bits = r.Slice(offBits, cbBits);
   if (cbInfo < 40) r.Fail("bitmap info of " + std::to_string(cbInfo) + " bytes is shorter than a bitmap header");
-  const std::uint32_t headerSize = Le32(dib.Info, 0);
+  const std::uint32_t headerSize = EmfLe32(dib.Info, 0);
   if (headerSize < 40 || headerSize > cbInfo)
     r.Fail("bitmap header size " + std::to_string(headerSize) + " does not fit its " + std::to_string(cbInfo) +
            " bytes");
-  dib.Width = static_cast<std::int32_t>(Le32(dib.Info, 4));
-  dib.Height = static_cast<std::int32_t>(Le32(dib.Info, 8));
+  dib.Width = static_cast<std::int32_t>(EmfLe32(dib.Info, 4));
+  dib.Height = static_cast<std::int32_t>(EmfLe32(dib.Info, 8));
   dib.BitCount = static_cast<std::uint16_t>(dib.Info[14] | (dib.Info[15] << 8));
-  const std::uint32_t compression = Le32(dib.Info, 16);
+  const std::uint32_t compression = EmfLe32(dib.Info, 16);
   if (dib.Width <= 0 || dib.Height == 0 || dib.Height == std::numeric_limits<std::int32_t>::min())
     r.Fail("bitmap of " + std::to_string(dib.Width) + " x " + std::to_string(dib.Height) + " pixels");
   switch (dib.BitCount) {

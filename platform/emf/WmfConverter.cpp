@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfReader.h"
 #include "platform/emf/EmfWriter.h"
 
@@ -13,16 +14,9 @@ namespace {
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 
-std::uint16_t Le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return Le16(b, at) | (std::uint32_t{Le16(b, at + 2)} << 16);
-}
-
 bool IsHeader(std::span<const std::uint8_t> b, std::size_t at) {
   if (b.size() < at + 18) return false;
-  const std::uint16_t type = Le16(b, at), words = Le16(b, at + 2), version = Le16(b, at + 4);
+  const std::uint16_t type = EmfLe16(b, at), words = EmfLe16(b, at + 2), version = EmfLe16(b, at + 4);
   return (type == 1 || type == 2) && words == 9 && (version == 0x100 || version == 0x300);
 }
 
@@ -50,7 +44,7 @@ class TParams {
   std::span<const std::uint8_t> Bytes() const { return p_; }
   std::uint16_t U(std::size_t word) const {
     Need(word * 2 + 2);
-    return Le16(p_, word * 2);
+    return EmfLe16(p_, word * 2);
   }
   std::int16_t I(std::size_t word) const { return static_cast<std::int16_t>(U(word)); }
   std::uint32_t U32(std::size_t word) const { return U(word) | (std::uint32_t{U(word + 1)} << 16); }
@@ -78,10 +72,10 @@ struct TDibParts {
 
 TDibParts SplitDib(const TParams& p, std::size_t at, std::uint16_t usage) {
   const auto header = p.From(at, 40);
-  const std::uint32_t size = Le32(header, 0);
+  const std::uint32_t size = EmfLe32(header, 0);
   if (size < 40 || size > p.Size() - at) p.Fail("bitmap header size " + std::to_string(size) + " does not fit");
-  const std::uint16_t bits = Le16(header, 14);
-  const std::uint32_t compression = Le32(header, 16), used = Le32(header, 32);
+  const std::uint16_t bits = EmfLe16(header, 14);
+  const std::uint32_t compression = EmfLe32(header, 16), used = EmfLe32(header, 32);
   std::uint64_t colours = bits <= 8 ? (used ? used : (std::uint64_t{1} << bits)) : used;
   std::uint64_t info = size + colours * (usage == 1 ? 2 : 4);
   if (compression == 3 && size == 40) info += 12;
@@ -98,16 +92,16 @@ class TConverter {
     bool placeable = false;
     TEmfRectL box;
     std::uint16_t inch = 1440;
-    if (in_.size() >= 22 && Le32(in_, 0) == kPlaceableKey) {
+    if (in_.size() >= 22 && EmfLe32(in_, 0) == kPlaceableKey) {
       placeable = true;
-      box = {static_cast<std::int16_t>(Le16(in_, 6)), static_cast<std::int16_t>(Le16(in_, 8)),
-             static_cast<std::int16_t>(Le16(in_, 10)), static_cast<std::int16_t>(Le16(in_, 12))};
-      inch = Le16(in_, 14);
+      box = {static_cast<std::int16_t>(EmfLe16(in_, 6)), static_cast<std::int16_t>(EmfLe16(in_, 8)),
+             static_cast<std::int16_t>(EmfLe16(in_, 10)), static_cast<std::int16_t>(EmfLe16(in_, 12))};
+      inch = EmfLe16(in_, 14);
       if (inch == 0) throw EEmfError("old-style metafile: placeable header gives 0 units per inch");
       at = 22;
     }
     if (!IsHeader(in_, at)) throw EEmfError("old-style metafile: no metafile header at offset " + std::to_string(at));
-    const std::size_t first = at + std::size_t{Le16(in_, at + 2)} * 2;
+    const std::size_t first = at + std::size_t{EmfLe16(in_, at + 2)} * 2;
 
     TEmfRectL frame;
     if (placeable) {
@@ -130,8 +124,8 @@ class TConverter {
 
     std::size_t index = 1;
     for (at = first; at + 6 <= in_.size(); ++index) {
-      const std::uint32_t words = Le32(in_, at);
-      const std::uint16_t function = Le16(in_, at + 4);
+      const std::uint32_t words = EmfLe32(in_, at);
+      const std::uint16_t function = EmfLe16(in_, at + 4);
       if (words < 3 || words > (in_.size() - at) / 2)
         throw EEmfError("old-style metafile record " + std::to_string(index) + " at offset " + std::to_string(at) +
                         ": size of " + std::to_string(words) + " words does not fit the file");
@@ -149,10 +143,10 @@ class TConverter {
  private:
   TEmfSizeL FirstWindowExtent(std::size_t at) const {
     while (at + 6 <= in_.size()) {
-      const std::uint32_t words = Le32(in_, at);
+      const std::uint32_t words = EmfLe32(in_, at);
       if (words < 3 || words > (in_.size() - at) / 2) break;
-      if (Le16(in_, at + 4) == WmfSetWindowExt && words >= 5) {
-        const TEmfSizeL ext{static_cast<std::int16_t>(Le16(in_, at + 8)), static_cast<std::int16_t>(Le16(in_, at + 6))};
+      if (EmfLe16(in_, at + 4) == WmfSetWindowExt && words >= 5) {
+        const TEmfSizeL ext{static_cast<std::int16_t>(EmfLe16(in_, at + 8)), static_cast<std::int16_t>(EmfLe16(in_, at + 6))};
         if (ext.Cx != 0 && ext.Cy != 0) return ext;
       }
       at += std::size_t{words} * 2;
@@ -298,7 +292,7 @@ class TConverter {
         const auto fixed = p.From(0, 18);
         TEmfRecordBuilder b(EmrExtCreateFontIndirectW);
         b.U32(NewObject());
-        for (int i = 0; i < 5; ++i) b.I32(static_cast<std::int16_t>(Le16(fixed, 2 * i)));
+        for (int i = 0; i < 5; ++i) b.I32(static_cast<std::int16_t>(EmfLe16(fixed, 2 * i)));
         b.Bytes(fixed.subspan(10, 8));
         const std::size_t nameBytes = std::min<std::size_t>(32, p.Size() - 18);
         const auto name = p.From(18, nameBytes);
@@ -384,7 +378,7 @@ class TConverter {
 }  // namespace
 
 bool IsOldStyleMetafile(std::span<const std::uint8_t> b) {
-  if (b.size() >= 4 && Le32(b, 0) == kPlaceableKey) return true;
+  if (b.size() >= 4 && EmfLe32(b, 0) == kPlaceableKey) return true;
   return IsHeader(b, 0);
 }
 
